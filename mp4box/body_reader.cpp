@@ -1,0 +1,38 @@
+#include "mp4box/body_reader.h"
+
+#include "spl/saturate.h"
+
+void BodyReader::Account(Status result, uint64_t count) {
+  if (Failed()) return;
+  if (result != MP4_STATUS_OK) status = result;
+  if (!Failed()) box.bytesRead = SPL::SaturatingAdd(box.bytesRead, count);
+}
+
+void BodyReader::VersionAndFlags() {
+  U8(fullBox->version);
+  U24(fullBox->flags);
+}
+
+void BodyReader::Skip(uint64_t count) {
+  if (!Failed()) Account(stream.Read(nullptr, count), count);
+}
+
+void BodyReader::Bytes(std::span<uint8_t> field) {
+  if (!Failed()) Account(stream.Read(field.data(), field.size()), field.size());
+}
+
+void BodyReader::Discard(uint64_t count) {
+  if (!Failed()) Account(stream.SkipUpTo(count), count);
+}
+
+Status BodyReader::FinishFields() {
+  if (Overran()) Fail(MP4_STATUS_BOX_OVERRUN);
+  return status;
+}
+
+Status BodyReader::Finish() {
+  if (FinishFields() < 0) return status;
+  (void)stream.SkipUpTo(Left());  // the parent's next read meets whatever went wrong here
+  box.bytesRead = box.GetSize();
+  return status;
+}

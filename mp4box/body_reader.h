@@ -1,0 +1,110 @@
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <type_traits>
+#include <vector>
+
+#include "mp4box/base_atom.h"
+#include "spl/big_endian.h"
+
+// The rule that every box body shares, so that a Read is little more than a list of its fields.
+//
+// Each field counts toward the box's `bytesRead`. After a failure nothing more is read. When the
+// data ends, the missing fields are 0 but still count, so a box too small for its fields is an
+// overrun whether or not their bytes exist. Nothing is allocated for bytes that are not there.
+class BodyReader {
+ public:
+  BodyReader(CMP4BaseAtom& atom, CMP4BaseStream& source) : box(atom), stream(source) {}
+  BodyReader(CMP4FullAtom& atom, CMP4BaseStream& source)
+      : box(atom), fullBox(&atom), stream(source) {}
+
+  void VersionAndFlags();
+
+  // A field may be wider than it is stored; a signed one of the stored width keeps its sign.
+  void U8(std::integral auto& field) { Number(field, &CMP4BaseStream::ReadU8, 1); }
+  void U16(std::integral auto& field) { Number(field, &CMP4BaseStream::ReadU16, 2); }
+  void U24(std::integral auto& field) { Number(field, &CMP4BaseStream::ReadU24, 3); }
+  void U32(std::integral auto& field) { Number(field, &CMP4BaseStream::ReadU32, 4); }
+  void U64(std::integral auto& field) { Number(field, &CMP4BaseStream::ReadU64, 8); }
+  void Fixed8_8(float& field) { Number(field, &CMP4BaseStream::ReadFixed8_8, 2); }
+  void Fixed16_16(float& field) { Number(field, &CMP4BaseStream::ReadFixed16_16, 4); }
+
+  // Blocks are all or nothing: when the data ends inside one, the stream does not move and a
+  // container stays empty.
+  void Skip(uint64_t count);
+  void Bytes(std::span<uint8_t> field);
+  void Bytes(std::vector<uint8_t>& field, uint64_t count) { Table<uint8_t>(field, count); }
+
+  // `count` rows, each made of nothing but big-endian Words.
+  template <typename Word, typename Row>
+  void Table(std::vector<Row>& rows, uint64_t count);
+
+  // Passes over `count` bytes as if they were read field by field: when the data ends among them,
+  // what is left of it is used up. This ends a loop over a count that the data cannot honour.
+  void Discard(uint64_t count);
+
+  // Takes in the result of reading something else from the stream, which used `count` bytes.
+  void Account(Status result, uint64_t count);
+  void Fail(Status failure) { Account(failure, 0); }
+
+  uint64_t Left() const { return Overran() ? 0 : box.GetSize() - box.bytesRead; }
+  bool Overran() const { return box.bytesRead > box.GetSize(); }
+  bool SourceHolds(uint64_t count) const { return count <= stream.GetRemaining(); }
+
+  bool Ok() const { return status == MP4_STATUS_OK; }  // no failure, and the data has not ended
+  bool Failed() const { return status < 0; }
+
+  // Three ways to end. Result is the status so far; FinishFields also reports an overrun; Finish
+  // also skips the rest of the box, whose being cut short by the end of the data does not count.
+  Status Result() const { return status; }
+  Status FinishFields();
+  Status Finish();
+
+ private:
+  template <typename Field, typename Stored>
+  void Number(Field& field, Status (CMP4BaseStream::*read)(Stored*), uint64_t width) {
+    static_assert(sizeof(Field) >= sizeof(Stored));
+    if (Failed()) return;
+    Stored value{};
+    Account((stream.*read)(&value), width);
+    field = static_cast<Field>(value);
+  }
+
+  CMP4BaseAtom& box;
+  CMP4FullAtom* fullBox = nullptr;
+  CMP4BaseStream& stream;
+  Status status = MP4_STATUS_OK;
+};
+
+template <typename Word, typename Row>
+void BodyReader::Table(std::vector<Row>& rows, uint64_t count) {
+  static_assert(std::has_unique_object_representations_v<Row> && sizeof(Row) % sizeof(Word) == 0);
+  rows.clear();
+  if (Failed()) return;
+  const uint64_t byteCount = count <= UINT64_MAX / sizeof(Row) ? count * sizeof(Row) : UINT64_MAX;
+  if (!SourceHolds(byteCount)) return Account(MP4_STATUS_END_OF_DATA, byteCount);
+
+  Fail(GuardAllocation([&] {
+    rows.resize(count);
+    return MP4_STATUS_OK;
+  }));
+  const std::span bytes(reinterpret_cast<uint8_t*>(rows.data()), rows.size() * sizeof(Row));
+  Bytes(bytes);
+  if constexpr (sizeof(Word) > 1) {
+    for (size_t i = 0; i < bytes.size(); i += sizeof(Word)) {
+      const Word word = SPL::LoadBigEndian<Word>(bytes.data() + i);
+      std::memcpy(bytes.data() + i, &word, sizeof word);
+    }
+  }
+}
+
+// Reads the body of a box on behalf of its parent, which needs the stream at the box's end.
+template <std::derived_from<CMP4BaseAtom> Box>
+Status ReadBody(Box& box, CMP4BaseStream& stream) {
+  const Status status = box.Read(&stream);
+  if (!Box::kLeavesTailUnread || status != MP4_STATUS_OK) return status;
+  return BodyReader(box, stream).Finish();
+}
