@@ -1,0 +1,15 @@
+#include "mp4box/tables/chunk_offset_atom.h"
+
+#include "mp4box/body_reader.h"
+
+Status CMP4ChunkOffsetAtom::Read(CMP4BaseStream* stream) {
+  BodyReader body(*this, *stream);
+  body.VersionAndFlags();
+  body.U32(entryCount);
+  if (type == "co64"_4cc) {
+    body.Table<uint64_t>(offsets64, entryCount);
+  } else {
+    body.Table<uint32_t>(offsets32, entryCount);
+  }
+  return body.Finish();
+}

@@ -1,0 +1,31 @@
+#include "mp4box/tables/sync_sample_atom.h"
+
+#include "mp4box/body_reader.h"
+
+Status SyncTableAtom::Read(CMP4BaseStream* stream) {
+  BodyReader body(*this, *stream);
+  body.VersionAndFlags();
+  body.U32(entryCount);
+  body.Table<uint32_t>(entries, entryCount);
+  defaultTable = entryCount == 0;
+  if (defaultTable) {
+    body.Fail(GuardAllocation([this] {
+      entries = {1};
+      entryCount = 1;
+      return MP4_STATUS_OK;
+    }));
+  }
+  return body.Finish();
+}
+
+Status CMP4PicTypeAtom::Read(CMP4BaseStream* stream) {
+  BodyReader body(*this, *stream);
+  body.VersionAndFlags();
+  if (GetSettings().layoutOption7 != 0) {
+    body.U32(count);
+  } else {
+    count = static_cast<uint32_t>(body.Left());
+  }
+  body.Bytes(dependencyBytes, count);
+  return body.Finish();
+}
