@@ -1,0 +1,55 @@
+#include "mp4box/fragments/movie_fragment_atom.h"
+
+#include <algorithm>
+
+Status CTrackFragmentAtom::CreateChild(FourCC childType) {
+  switch (childType) {
+    case "tfhd"_4cc: return CreateTrackFragmentHeader();
+    case "trun"_4cc: return CreateTrackRun();
+    case "trik"_4cc: return CreateTrickPlay();
+    case "sdtp"_4cc: return CreatePicType();
+    case "subs"_4cc: return CreateSubSampleInformation();
+    case "senc"_4cc: return CreateSampleEncryption();
+    default: return MP4_STATUS_UNSUPPORTED;
+  }
+}
+
+// The box is kept even if its read fails.
+Status CTrackFragmentAtom::CreateTrickPlay() {
+  std::unique_ptr<CTrickPlayBox> child;
+  const Status status = MakeChild(child);
+  CTrickPlayBox* kept = nullptr;
+  return child ? Keep(childList, std::move(child), kept, status) : status;
+}
+
+uint64_t CTrackFragmentAtom::GetSampleCount() const {
+  uint64_t count = 0;
+  for (const auto& child : childList) {
+    if (child->GetType() != "trun"_4cc) continue;
+    count += static_cast<const CTrackFragmentRunAtom&>(*child).sampleCount;
+  }
+  return count;
+}
+
+Status CMovieFragmentAtom::CreateChild(FourCC childType) {
+  switch (childType) {
+    case "mfhd"_4cc: return CreateFragmentHeader();
+    case "traf"_4cc: return CreateTrackFragment();
+    default: return MP4_STATUS_UNSUPPORTED;
+  }
+}
+
+CTrackFragmentAtom* CMovieFragmentAtom::GetTrackFragment(uint32_t index) const {
+  for (const auto& child : childList) {
+    if (child->GetType() == "traf"_4cc && index-- == 0) {
+      return static_cast<CTrackFragmentAtom*>(child.get());
+    }
+  }
+  return nullptr;
+}
+
+uint32_t CMovieFragmentAtom::GetTrackFragmentCount() const {
+  return static_cast<uint32_t>(
+      std::count_if(childList.begin(), childList.end(),
+                    [](const auto& child) { return child->GetType() == "traf"_4cc; }));
+}
