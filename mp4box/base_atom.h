@@ -23,6 +23,9 @@ class CMP4BaseAtom {
   // Set by the few boxes whose Read ends after their last field; see ReadBody.
   static constexpr bool kLeavesTailUnread = false;
 
+  // A 32-bit size and a type.
+  static constexpr uint64_t kShortHeaderSize = 8;
+
   CMP4BaseAtom() = default;
   explicit CMP4BaseAtom(FourCC boxType) : type(boxType) {}
   CMP4BaseAtom(const CMP4BaseAtom& header) = default;

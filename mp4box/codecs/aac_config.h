@@ -1,0 +1,44 @@
+// The start of an AudioSpecificConfig (ISO/IEC 14496-3 1.6.2.1) and what its fields stand for.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+// In Hz, by samplingFrequencyIndex.
+inline constexpr std::array<uint32_t, 13> kAacSampleRates = {
+    96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+
+// The first three fields as they are coded: escape values are not followed.
+struct AacConfig {
+  uint32_t audioObjectType = 0;         // 5 bits
+  uint32_t samplingFrequencyIndex = 0;  // 4 bits
+  uint32_t channelConfiguration = 0;    // 4 bits
+};
+
+// The fields lie in the first two bytes; one that is missing counts as 0.
+constexpr AacConfig ParseAacConfig(std::span<const uint8_t> config) {
+  const auto byte = [config](size_t i) -> uint32_t { return i < config.size() ? config[i] : 0; };
+  const uint32_t bits = byte(0) << 8 | byte(1);
+  return {bits >> 11, bits >> 7 & 15, bits >> 3 & 15};
+}
+
+// 0 for a reserved index and for the escape value.
+constexpr uint32_t AacSampleRate(uint32_t samplingFrequencyIndex) {
+  return samplingFrequencyIndex < kAacSampleRates.size() ? kAacSampleRates[samplingFrequencyIndex]
+                                                         : 0;
+}
+
+// The index of exactly that rate, if it has one.
+constexpr std::optional<uint32_t> FindAacFrequencyIndex(double sampleRate) {
+  for (uint32_t index = 0; index < kAacSampleRates.size(); ++index) {
+    if (kAacSampleRates[index] == sampleRate) return index;
+  }
+  return std::nullopt;
+}
+
+// Configuration 7 is 7.1; 0 leaves the channels to the stream itself.
+constexpr uint32_t AacChannelCount(uint32_t channelConfiguration) {
+  return channelConfiguration == 7 ? 8 : channelConfiguration;
+}
