@@ -1,11 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mp4box/tables/chunk_offset_atom.h"
-#include "mp4box/tables/sample_size_atom.h"
-#include "mp4box/tables/sample_to_chunk_atom.h"
-#include "mp4box/tables/sync_sample_atom.h"
-#include "mp4box/tables/time_to_sample_atom.h"
+#include "mp4box/tables/sample_table_atom.h"
 #include "mp4box/time_units.h"
 #include "mp4box/writing/body_writer.h"
 #include "spl/saturate.h"
@@ -23,7 +19,30 @@ int32_t ToTimescale(int32_t timeUnits, uint32_t timescale) {
   return SPL::TruncateTo<int32_t>(ticks + std::copysign(0.5, ticks));
 }
 
+// These layouts have sync and dependency tables in every track.
+bool ListsDependencies(const MP4AtomSettings& settings) {
+  return settings.layoutOption6 != 0 || settings.layoutOption7 != 0 || settings.layoutOption9 != 0;
+}
+
+bool ListsCompositionOffsets(const MP4AtomSettings& settings) {
+  return (settings.layoutOption32 & 0xFF) != 0;
+}
+
 }  // namespace
+
+void CMP4SampleTableAtom::RegisterDefaultChildren() {
+  const MP4AtomSettings settings = GetSettings();
+  RegisterDefaultChild("stsd"_4cc);
+  RegisterDefaultChild("stts"_4cc);
+  if (ListsDependencies(settings)) {
+    RegisterDefaultChild("stss"_4cc);
+    RegisterDefaultChild("sdtp"_4cc);
+  }
+  if (ListsCompositionOffsets(settings)) RegisterDefaultChild("ctts"_4cc);
+  RegisterDefaultChild("stsc"_4cc);
+  RegisterDefaultChild("stsz"_4cc);
+  RegisterDefaultChild("stco"_4cc);
+}
 
 void CMP4TimeToSampleAtom::WriteBody(BodyWriter& body) {
   entryCount = static_cast<uint32_t>(writerEntries.size());
@@ -119,9 +138,7 @@ void CMP4PicTypeAtom::WriteBody(BodyWriter& body) {
   if (count > writerBytes.size()) return body.Fail(MP4_STATUS_WRITE_SIZE_MISMATCH);
   count = static_cast<uint32_t>(writerBytes.size());
   const MP4AtomSettings settings = GetSettings();
-  const bool counted = settings.layoutOption6 == 0 && settings.layoutOption7 == 0 &&
-                       settings.layoutOption9 == 0 && (settings.layoutOption32 & 0xFF) == 0;
   body.VersionAndFlags(*this);
-  if (counted) body.U32(count);
+  if (!ListsDependencies(settings) && !ListsCompositionOffsets(settings)) body.U32(count);
   body.Bytes(writerBytes);
 }
