@@ -1,5 +1,7 @@
 #include "mp4box/body_reader.h"
 
+#include <algorithm>
+
 #include "spl/saturate.h"
 
 void BodyReader::Account(Status result, uint64_t count) {
@@ -19,6 +21,16 @@ void BodyReader::Skip(uint64_t count) {
 
 void BodyReader::Bytes(std::span<uint8_t> field) {
   if (!Failed()) Account(stream.Read(field.data(), field.size()), field.size());
+}
+
+void BodyReader::Text(std::string& field, uint64_t count) {
+  std::vector<uint8_t> block;
+  Bytes(block, count);
+  if (!Ok()) return;
+  Fail(GuardAllocation([&] {
+    field.assign(block.begin(), std::ranges::find(block, 0));
+    return MP4_STATUS_OK;
+  }));
 }
 
 void BodyReader::Discard(uint64_t count) {

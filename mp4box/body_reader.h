@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -37,6 +38,9 @@ class BodyReader {
   void Skip(uint64_t count);
   void Bytes(std::span<uint8_t> field);
   void Bytes(std::vector<uint8_t>& field, uint64_t count) { Table<uint8_t>(field, count); }
+
+  // A block of `count` bytes, of which those before the first 0 are kept.
+  void Text(std::string& field, uint64_t count);
 
   // `count` rows, each made of nothing but big-endian Words.
   template <typename Word, typename Row>
