@@ -1,0 +1,35 @@
+#include "mp4box/headers/edit_list_atom.h"
+
+#include "mp4box/body_reader.h"
+
+namespace {
+
+MP4EditListEntry ReadEdit(BodyReader& body, uint8_t version) {
+  MP4EditListEntry edit;
+  if (version == 0) {
+    body.U32(edit.segmentDuration32);
+    body.U32(edit.mediaTime32);
+  } else {
+    body.U64(edit.segmentDuration64);
+    body.U64(edit.mediaTime64);
+  }
+  body.U16(edit.mediaRateInteger);
+  body.U16(edit.mediaRateFraction);
+  return edit;
+}
+
+}  // namespace
+
+Status CMP4EditListAtom::Read(CMP4BaseStream* stream) {
+  BodyReader body(*this, *stream);
+  body.VersionAndFlags();
+  body.U32(entryCount);
+  if (DeclaredEntriesSize() > body.Left()) body.Fail(MP4_STATUS_BOX_OVERRUN);
+  return GuardAllocation([&] {
+    for (uint32_t i = 0; i < entryCount && body.Ok(); ++i) {
+      const MP4EditListEntry edit = ReadEdit(body, version);
+      if (!body.Failed()) entries.push_back(edit);
+    }
+    return body.Finish();
+  });
+}
