@@ -1,0 +1,182 @@
+#include <numeric>
+#include <string>
+
+#include "mp4box/tables/sample_table_atom.h"
+#include "tests/mp4box/box_io.h"
+#include "tests/support/movie_builder.h"
+
+namespace test {
+namespace {
+
+ReadResult<CMP4SampleTableAtom> ReadStbl(const auto&... children) {
+  auto stbl = ReadAs<CMP4SampleTableAtom>(Box("stbl", children...));
+  EXPECT_EQ(stbl.status, MP4_STATUS_OK);
+  return stbl;
+}
+
+std::string ChildTypes(const CMP4SampleTableAtom& stbl) {
+  std::string types;
+  for (const auto& child : stbl.childList) {
+    char text[5];
+    CMP4BaseAtom::FourCCToText(child->GetType(), text);
+    types.append(types.empty() ? "" : " ").append(text);
+  }
+  return types;
+}
+
+using Offsets = std::vector<uint64_t>;
+
+// One pass over the samples, up to the status that ends it.
+struct Pass {
+  explicit Pass(CMP4SampleTableAtom& stbl, bool noChunkOffset = false) {
+    uint64_t offset = 0;
+    uint64_t syncOffset = 0;
+    uint32_t size = 0;
+    double duration = 0;
+    stbl.SetSequentialAccess(true);
+    while ((end = stbl.GetNextSampleInfo(&offset, &syncOffset, &size, &duration, noChunkOffset)) ==
+           MP4_STATUS_OK) {
+      offsets.push_back(offset);
+      syncOffsets.push_back(syncOffset);
+      sizes.push_back(size);
+      durations.push_back(duration);
+    }
+  }
+
+  Offsets offsets;
+  Offsets syncOffsets;
+  std::vector<uint32_t> sizes;
+  std::vector<double> durations;
+  Status end = MP4_STATUS_OK;
+};
+
+TEST(SampleTable, CombinesItsTablesSampleBySample) {
+  const Bytes tables = Cat(Stts({{3, 40}, {2, 50}}), Stsc({{1, 2}, {3, 1}}),
+                           Stsz({10, 20, 30, 40, 50}), Co64({1000, 500, 0x1'0000'0000}));
+  const Pass pass(*ReadStbl(tables));
+  EXPECT_EQ(pass.offsets, (Offsets{1000, 1010, 500, 530, 0x1'0000'0000}));
+  EXPECT_THAT(pass.sizes, testing::ElementsAre(10, 20, 30, 40, 50));
+  EXPECT_THAT(pass.durations, testing::ElementsAre(40, 40, 40, 50, 50));
+  EXPECT_EQ(pass.end, MP4_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(Pass(*ReadStbl(tables), true).offsets, (Offsets{0, 10, 0, 30, 0}));
+
+  const auto stbl = ReadStbl(tables);
+  uint64_t offset = 0;
+  uint32_t samples = 0;
+  stbl->GetChunkInfo(2, &offset, &samples);
+  EXPECT_EQ(offset, 500u);
+  EXPECT_EQ(samples, 2u);
+  EXPECT_EQ(stbl->GetChunkCount(), 3u);
+}
+
+TEST(SampleTable, MakesDoWithTablesThatAreMissingOrShort) {
+  const Bytes stsz = Stsz({10, 20, 30});
+  const struct {
+    const char* name;
+    Bytes tables;
+    Offsets offsets;
+    Status end;
+  } cases[] = {
+      {"no runs", Cat(Stsc({}), stsz, Stco({100})), {100, 110, 130}, MP4_STATUS_INVALID_ARGUMENT},
+      {"no runs, but a tail",
+       Cat(FullBox("stsc", 0, 0, U32(0), U8(0)), stsz, Stco({100})),
+       {},
+       MP4_STATUS_NOT_FOUND},
+      {"too few chunks", Cat(Stsc({{1, 2}}), stsz, Stco({100})), {100, 110}, MP4_STATUS_NOT_FOUND},
+      {"no offsets", Cat(Stsc({{1, 2}}), stsz), {0, 10, 0}, MP4_STATUS_INVALID_ARGUMENT},
+      {"no sizes", Cat(Stsc({{1, 2}}), Stco({100})), {}, MP4_STATUS_NO_MEMORY},
+      {"nothing", {}, {}, MP4_STATUS_NO_MEMORY},
+  };
+  for (const auto& c : cases) {
+    const Pass pass(*ReadStbl(c.tables));
+    EXPECT_EQ(pass.offsets, c.offsets) << c.name;
+    EXPECT_EQ(pass.end, c.end) << c.name;
+  }
+  EXPECT_EQ(ReadStbl()->GetChunkCount(), 0u);
+  EXPECT_EQ(ReadStbl()->GetSamplesPerChunk(1), 0u);
+}
+
+TEST(SampleTable, NamesTheSyncSampleThatGovernsEachSample) {
+  const Bytes sampleNAtOffsetN = Cat(Stsc({{1, 5}}), ConstantStsz(1, 5), Stco({1}));
+  const struct {
+    const char* name;
+    Bytes tables;
+    Offsets syncOffsets;
+  } cases[] = {
+      {"no list", {}, {1, 2, 3, 4, 5}},
+      {"an empty list", Stss({}), {1, 2, 3, 4, 5}},
+      {"a list", Stss({1, 4}), {1, 1, 1, 4, 4}},
+      {"a late first", Stss({3}), {0, 0, 3, 3, 3}},
+      {"partial ones only", Stps({3}), {1, 2, 3, 3, 3}},
+      {"an empty list of partial ones", Stps({}), {1, 1, 1, 1, 1}},
+      {"both kinds", Cat(Stss({1, 4}), Stps({2})), {1, 2, 2, 4, 4}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Pass(*ReadStbl(sampleNAtOffsetN, c.tables)).syncOffsets, c.syncOffsets) << c.name;
+  }
+}
+
+// Either of these would take minutes if a lookup started over for each sample.
+TEST(SampleTable, PassesOverALongChunkAndALongTailInLinearTime) {
+  constexpr uint32_t kSamples = 200'000;
+  std::vector<uint32_t> syncSamples(kSamples / 2);
+  std::iota(syncSamples.begin(), syncSamples.end(), 1);
+  const Pass pass(*ReadStbl(Stsc({{1, kSamples}}), Stsz(std::vector<uint32_t>(kSamples, 1)),
+                            Stco({1}), Stss(syncSamples)));
+  ASSERT_EQ(pass.offsets.size(), kSamples);
+  EXPECT_EQ(pass.offsets.back(), kSamples);
+  EXPECT_EQ(pass.syncOffsets.back(), kSamples / 2);
+}
+
+TEST(SampleTable, KeepsTheLastTableOfEachKindAndSkipsTheRest) {
+  const auto stbl = ReadStbl(Stco({1}), Ctts({{1, 1}}), FullBox("stz2", 0, 0, Zeros(8)), Co64({2}),
+                             Ctts({{1, 2}}), FullBox("sdtp", 0, 0, U8(0x20)));
+  EXPECT_EQ(ChildTypes(*stbl), "co64 ctts sdtp");
+  EXPECT_EQ(stbl->GetChunkOffset(1), 2u);
+  EXPECT_EQ(stbl->ctts->GetNextOffset(1), 2);
+}
+
+TEST(SampleTable, DropsATableThatOverrunsAndReadsOn) {
+  const Bytes ctts = FullBox("ctts", 0, 0, U32(1000));
+  const auto stbl = ReadStbl(Stss({1}), FullBox("stss", 0, 0, U32(1000)), ctts, ctts, Stco({7}));
+  EXPECT_EQ(ChildTypes(*stbl), "stco");
+  EXPECT_EQ(stbl->stss, nullptr);
+  ASSERT_NE(stbl->ctts, nullptr);
+  EXPECT_EQ(stbl->ctts->GetNextOffset(1), 0);
+}
+
+TEST(SampleTable, ParsesDescriptionsOnlyForAHandlerThatItKnows) {
+  EXPECT_EQ(ReadStbl()->ParseSampleDescriptions("vide"_4cc), MP4_STATUS_NO_MEMORY);
+  for (const FourCC handler : {"vide"_4cc, "hint"_4cc}) {
+    const auto stbl = ReadStbl(Stsd({VisualEntry({.children = AvcC()})}));
+    EXPECT_EQ(stbl->ParseSampleDescriptions(handler), MP4_STATUS_OK);
+    EXPECT_EQ(stbl->stsd->GetEntry(1) != nullptr, handler == "vide"_4cc);
+  }
+}
+
+TEST(SampleTable, BuildsTheChildrenOfTheLayoutInForce) {
+  const std::pair<MP4AtomSettings, const char*> layouts[] = {
+      {{}, "stsd stts stsc stsz stco"},
+      {{.layoutOption32 = 0x100}, "stsd stts stsc stsz stco"},
+      {{.layoutOption32 = 1}, "stsd stts ctts stsc stsz stco"},
+      {{.layoutOption6 = 1}, "stsd stts stss sdtp stsc stsz stco"},
+      {{.layoutOption7 = 1}, "stsd stts stss sdtp stsc stsz stco"},
+      {{.layoutOption9 = 1, .layoutOption32 = 1}, "stsd stts stss sdtp ctts stsc stsz stco"},
+  };
+  for (const auto& [settings, types] : layouts) {
+    const ScopedSettings scope(settings);
+    CMP4SampleTableAtom stbl;
+    ASSERT_EQ(stbl.Init(), MP4_STATUS_OK);
+    EXPECT_EQ(ChildTypes(stbl), types);
+  }
+}
+
+TEST(SampleTable, IsWrittenWithoutItsEmptySyncTables) {
+  const ScopedSettings scope({.layoutOption7 = 1});
+  CMP4SampleTableAtom stbl;
+  ASSERT_EQ(stbl.Init(), MP4_STATUS_OK);
+  EXPECT_EQ(Written(stbl), Box("stbl", Stsd({}), Stts({}), Stsc({}), Stsz({}), Stco({})));
+}
+
+}  // namespace
+}  // namespace test
