@@ -55,8 +55,8 @@ Status CMP4BaseStream::OpenReader(IMP4DataReader* source) {
   return MP4_STATUS_OK;
 }
 
-// Copies from the source without moving the stream. A file is left standing at `position`.
-Status CMP4BaseStream::Fetch(uint8_t* out, uint64_t count, uint64_t offset) {
+// A file is left standing at `position`.
+Status CMP4BaseStream::ReadAt(uint8_t* out, uint64_t count, uint64_t offset) {
   if (buffer) {
     if (offset > bufferSize || count > bufferSize - offset) return MP4_STATUS_IO_ERROR;
     std::memcpy(out, &buffer[offset], count);
@@ -78,7 +78,7 @@ Status CMP4BaseStream::Fetch(uint8_t* out, uint64_t count, uint64_t offset) {
 
 Status CMP4BaseStream::Read(uint8_t* out, uint64_t count, uint64_t absoluteOffset) {
   if (absoluteOffset != 0) {
-    return out != nullptr ? Fetch(out, count, absoluteOffset) : MP4_STATUS_OK;
+    return out != nullptr ? ReadAt(out, count, absoluteOffset) : MP4_STATUS_OK;
   }
   if (count > remaining) return MP4_STATUS_END_OF_DATA;
 
@@ -87,7 +87,7 @@ Status CMP4BaseStream::Read(uint8_t* out, uint64_t count, uint64_t absoluteOffse
         out != nullptr ? std::fread(out, 1, count, file) == count : SeekTo(file, position + count);
     if (!done) return MP4_STATUS_IO_ERROR;
   } else if (out != nullptr) {
-    if (const Status status = Fetch(out, count, buffer ? cursor : position); status < 0) {
+    if (const Status status = ReadAt(out, count, buffer ? cursor : position); status < 0) {
       return status;
     }
   }
@@ -144,7 +144,7 @@ Status CMP4BaseStream::ReadBit(uint8_t* bit) {
   LeaveBitByte();
   if (remaining == 0) return MP4_STATUS_END_OF_DATA;
   uint8_t byte = 0;
-  if (const Status status = Fetch(&byte, 1, buffer ? cursor : position); status < 0) return status;
+  if (const Status status = ReadAt(&byte, 1, buffer ? cursor : position); status < 0) return status;
   *bit = byte >> (7 - bitPosition++) & 1;
   return MP4_STATUS_OK;
 }

@@ -31,6 +31,9 @@ class CMP4BaseStream {
   // and nothing changes. Any other offset is read without moving.
   Status Read(uint8_t* out, uint64_t count, uint64_t absoluteOffset = 0);
 
+  // Reads at any offset, 0 included, without moving.
+  Status ReadAt(uint8_t* out, uint64_t count, uint64_t offset);
+
   // Skips `count` bytes, or with MP4_STATUS_END_OF_DATA as many as are left.
   Status SkipUpTo(uint64_t count);
 
@@ -70,7 +73,6 @@ class CMP4BaseStream {
 
  private:
   Status Allocate(uint64_t size);
-  Status Fetch(uint8_t* out, uint64_t count, uint64_t offset);
   template <typename T>
   Status ReadNumber(T* value, size_t width);
   Status WriteNumber(uint64_t value, size_t width);

@@ -1,0 +1,42 @@
+// The engine's codec codes, and the sample-entry types that lead to them.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "mp4box/four_cc.h"
+
+// QuickTime's codes for two WAVE formats: 'ms' and the format tag.
+inline constexpr FourCC kMsAdpcm = 0x6D730002;
+inline constexpr FourCC kImaAdpcm = 0x6D730011;
+
+// These codes are sample-entry types and codec codes alike.
+constexpr bool IsLinearPcmCodec(FourCC code) {
+  constexpr std::array kCodes = {"twos"_4cc, "sowt"_4cc, "raw "_4cc, "lpcm"_4cc,
+                                 "in24"_4cc, "in32"_4cc, "fl32"_4cc, "fl64"_4cc};
+  return std::ranges::find(kCodes, code) != kCodes.end();
+}
+constexpr bool IsAdpcmCodec(FourCC code) { return code == kMsAdpcm || code == kImaAdpcm; }
+
+// The audio that is indexed and delivered by chunk.
+constexpr bool IsPcmCodec(FourCC code) {
+  return IsLinearPcmCodec(code) || IsAdpcmCodec(code) || code == "alaw"_4cc || code == "ulaw"_4cc;
+}
+
+// The bits of the word that is the decoder configuration of linear PCM. They are the format flags
+// of a version-2 QuickTime sound description.
+inline constexpr uint32_t kPcmFloat = 1;
+inline constexpr uint32_t kPcmBigEndian = 2;
+inline constexpr uint32_t kPcmSigned = 4;
+inline constexpr uint32_t kPcmPacked = 8;
+
+struct VideoCodec {
+  FourCC code = 0;     // 0: an MPEG-4 object type that the engine does not know
+  uint8_t dvRate = 0;  // Mbit/s
+};
+
+// Nothing for a sample entry that gives no stream. `objectType` is that of its 'esds', if any.
+std::optional<VideoCodec> FindVideoCodec(FourCC entryType, uint32_t objectType);
+std::optional<FourCC> FindAudioCodec(FourCC entryType, uint32_t objectType);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "demux/host_block.h"
+
+// One sample, or one chunk of PCM audio. It has no initialisers so that a new index of millions is
+// written only once. An entry that was reserved for a sample which never came is all zero.
+struct MP4SampleIndexEntry {
+  uint32_t trackId;
+  uint32_t decodeNumber;  // both count from 0 within the track
+  uint32_t presentationNumber;
+  uint64_t fileOffset;
+  uint64_t syncOffset;  // of the sample at which decoding of this one starts; 0 when unknown
+  bool isSync;
+  uint32_t size;
+  double duration;      // seconds
+  double time;          // of presentation
+  uint32_t frameCount;  // of a PCM chunk
+};
+static_assert(sizeof(MP4SampleIndexEntry) == 64);
+
+// All samples of a file in the order in which they lie there.
+using MP4SampleIndex = HostBlock<MP4SampleIndexEntry>;
+using SampleIndexView = std::span<const MP4SampleIndexEntry>;
+
+// The first entry of a track, or its next after `previous`; null when there is none.
+inline const MP4SampleIndexEntry* FindNextEntryOfTrack(
+    SampleIndexView index, uint32_t trackId, const MP4SampleIndexEntry* previous = nullptr) {
+  if (previous != nullptr) index = index.subspan(static_cast<size_t>(previous - index.data()) + 1);
+  for (const MP4SampleIndexEntry& entry : index) {
+    if (entry.trackId == trackId) return &entry;
+  }
+  return nullptr;
+}

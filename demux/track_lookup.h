@@ -1,0 +1,63 @@
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <vector>
+
+#include "demux/sample_index.h"
+
+// Finds the entries of one track in the sample index by binary search. Each kind of search has its
+// own table, which its first use builds: a host that never seeks pays for none. A search gives null
+// when nothing matches.
+class TrackLookup {
+ public:
+  using Entry = MP4SampleIndexEntry;
+
+  TrackLookup(SampleIndexView entries, uint32_t track) : index(entries), trackId(track) {}
+
+  const Entry* FindByPresentationNumber(uint64_t number);
+
+  // The first entry, in the order of the file, that lasts beyond `time`.
+  const Entry* FindLastingBeyond(double time);
+
+  // The earliest frame at or after `time`, or else the latest of all. A frame is represented by the
+  // last of its `samplesPerFrame` entries, a number that must be the same in every call.
+  const Entry* FindFrameNear(double time, uint32_t samplesPerFrame);
+
+  const Entry* FindSyncAfter(const Entry& entry);
+  const Entry* FindSyncBefore(const Entry& entry);
+
+  // Which of the first `chunkCount` PCM chunks holds a frame; if none does, the one after them.
+  struct Chunk {
+    uint64_t number;
+    uint64_t firstFrame;
+  };
+  Chunk FindChunk(uint64_t frame, uint64_t chunkCount);
+
+ private:
+  template <typename Key>
+  struct Row {
+    Key key;
+    uint32_t position;  // in the index
+
+    auto operator<=>(const Row&) const = default;
+  };
+
+  template <typename Key>
+  struct Table {
+    std::vector<Row<Key>> rows;  // ascending
+    bool built = false;
+  };
+
+  template <typename Key, typename KeyOf>
+  const std::vector<Row<Key>>& Rows(Table<Key>& table, KeyOf keyOf);
+  const std::vector<Row<uint64_t>>& SyncRows();
+
+  SampleIndexView index;
+  uint32_t trackId;
+  Table<uint32_t> presentationNumbers;
+  Table<double> latestEnds;
+  Table<double> frameTimes;
+  Table<uint64_t> syncOffsets;
+  Table<uint64_t> chunkEnds;
+};
