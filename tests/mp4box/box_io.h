@@ -4,8 +4,11 @@
 #include <gmock/gmock.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "mp4box/base_atom.h"
+#include "mp4box/container_atom.h"
 #include "tests/support/bytes.h"
 #include "tests/support/memory_reader.h"
 
@@ -32,6 +35,16 @@ ReadResult<Atom> ReadAs(const Bytes& bytes, uint64_t fileSize = 0) {
   auto box = std::make_unique<Atom>(header);
   const Status status = box->Read(&stream);
   return {std::move(box), status, stream.GetPosition()};
+}
+
+inline std::vector<std::string> ChildTypes(const CMP4BaseContainerAtom& container) {
+  std::vector<std::string> types;
+  for (const auto& child : container.childList) {
+    char text[5];
+    CMP4BaseAtom::FourCCToText(child->GetType(), text);
+    types.emplace_back(text);
+  }
+  return types;
 }
 
 struct WriteResult {
