@@ -15,6 +15,16 @@ class CMP4BaseContainerAtom {
   // The first child of that type, or null.
   virtual CMP4BaseAtom* FindChild(FourCC childType) const;
 
+  // All children of a type for which the container is known to create a `Child`.
+  template <typename Child>
+  std::vector<const Child*> ChildrenOfType(FourCC childType) const {
+    std::vector<const Child*> children;
+    for (const auto& child : childList) {
+      if (child->GetType() == childType) children.push_back(static_cast<const Child*>(child.get()));
+    }
+    return children;
+  }
+
   // The child is gone if this fails.
   Status AppendChild(std::unique_ptr<CMP4BaseAtom> child);
 

@@ -21,4 +21,9 @@ constexpr uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
   return b > UINT64_MAX - a ? UINT64_MAX : a + b;
 }
 
+constexpr int64_t SaturatingAddSigned(int64_t a, int64_t b) {
+  if (b >= 0) return a > INT64_MAX - b ? INT64_MAX : a + b;
+  return a < INT64_MIN - b ? INT64_MIN : a + b;
+}
+
 }  // namespace SPL

@@ -299,10 +299,11 @@ MP4DMUX_API int32_t mp4DemuxGetUVMetaData(MP4DemuxInstance* instance, uint8_t* b
 
 #define SAMPLE_FLAG_START 1 /* every sample that is handed out is whole, and has both */
 #define SAMPLE_FLAG_END 4
-#define SAMPLE_FLAG_SYNC 8                 /* decoding can start here */
-#define SAMPLE_FLAG_PCM_BE_HEADER 0x200000 /* the PCM header of MP4DMUX_STREAM_PCM_TWOS is filled \
-                                            */
-#define SAMPLE_FLAG_PCM_HEADER 0x400000    /* that of MP4DMUX_STREAM_PCM is */
+#define SAMPLE_FLAG_SYNC 8 /* decoding can start here */
+#define SAMPLE_FLAG_PCM_BE_HEADER                                                              \
+  0x200000                              /* the PCM header of MP4DMUX_STREAM_PCM_TWOS is filled \
+                                         */
+#define SAMPLE_FLAG_PCM_HEADER 0x400000 /* that of MP4DMUX_STREAM_PCM is */
 
 /* One sample; of PCM, A-law, mu-law and ADPCM, one chunk of audio frames. */
 typedef struct sample_info_struct {

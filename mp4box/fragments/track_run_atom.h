@@ -34,6 +34,8 @@ class CTrackFragmentRunAtom : public CMP4FullAtom {
   // without records that claims more samples than the source has bytes is MP4_STATUS_INVALID_DATA.
   Status Read(CMP4BaseStream* stream) override;
 
+  bool Has(uint32_t field) const { return (flags & field) != 0; }
+
   // Samples count from 0. First-sample flags other than 0 stand in for those of sample 0.
   MP4TrunSample GetSample(uint32_t i) const {
     MP4TrunSample sample = i < samples.size() ? samples[i] : MP4TrunSample{};

@@ -1,0 +1,156 @@
+// Indexes the samples of movie fragments (ISO/IEC 14496-12 8.8).
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "demux/movie_parser.h"
+
+namespace {
+
+using Run = CTrackFragmentRunAtom;
+
+constexpr uint32_t kSampleIsNonSync = 0x10000;
+
+// What a sample is like where its run does not say: by the 'tfhd', or else by the 'trex'.
+struct MP4FragmentDefaults {
+  std::optional<uint32_t> defaultDuration;
+  std::optional<uint32_t> defaultSize;
+  uint32_t defaultFlags = 0;
+};
+
+MP4FragmentDefaults GetTrackFragmentDefaults(const CTrackFragmentHeaderAtom& tfhd,
+                                             MP4FragmentDefaults defaults) {
+  if (tfhd.HasDefaultSampleDuration()) defaults.defaultDuration = tfhd.GetDefaultSampleDuration();
+  if (tfhd.HasDefaultSampleSize()) defaults.defaultSize = tfhd.GetDefaultSampleSize();
+  if (tfhd.HasDefaultSampleFlags()) defaults.defaultFlags = tfhd.GetDefaultSampleFlags();
+  return defaults;
+}
+
+// Gives sample `i` all four of its fields. A size or duration that is stated nowhere is 0.
+MP4TrunSample ResolveSample(const Run& run, uint32_t i, const MP4FragmentDefaults& defaults) {
+  MP4TrunSample sample = run.GetSample(i);
+  if (!run.Has(Run::kSampleDurationPresent)) sample.duration = defaults.defaultDuration.value_or(0);
+  if (!run.Has(Run::kSampleSizePresent)) sample.size = defaults.defaultSize.value_or(0);
+  if (!run.Has(Run::kSampleFlagsPresent)) sample.flags = defaults.defaultFlags;
+  if (i == 0 && run.Has(Run::kFirstSampleFlagsPresent)) sample.flags = run.firstSampleFlags;
+  return sample;
+}
+
+uint64_t RunStart(const Run& run, uint64_t baseOffset, uint64_t previousRunEnd) {
+  return run.Has(Run::kDataOffsetPresent) ? baseOffset + static_cast<uint64_t>(run.dataOffset)
+                                          : previousRunEnd;
+}
+
+// The standard bases a later 'traf' on the end of the data before it, unless the 'tfhd' says
+// otherwise. Writers that base it on the 'moof' without saying so are common, though, so the 'moof'
+// is taken unless that would put the samples inside it.
+uint64_t BaseOffset(const CMovieFragmentAtom& moof, const CTrackFragmentHeaderAtom& tfhd,
+                    const Run& firstRun, uint64_t previousDataEnd) {
+  if (tfhd.HasBaseDataOffset()) return tfhd.GetBaseDataOffset();
+  const uint64_t moofOffset = moof.GetFileOffset();
+  const bool insideMoof = RunStart(firstRun, moofOffset, moofOffset) - moofOffset < moof.GetSize();
+  const bool implicit = (tfhd.GetFlags() & CTrackFragmentHeaderAtom::kDefaultBaseIsMoof) == 0;
+  return implicit && insideMoof ? previousDataEnd : moofOffset;
+}
+
+}  // namespace
+
+// What the runs of a 'traf' go by. Should a movie repeat a track ID, the first usable track with it
+// gives the times and the last of all takes the counts.
+struct CMP4MovieParser::TrackFragment {
+  MovieTrack* timed = nullptr;
+  MovieTrack* counted = nullptr;
+  MP4FragmentDefaults defaults;
+};
+
+Status CMP4MovieParser::IndexMovieFragments() {
+  std::map<uint32_t, TrackFragment> byTrackId;
+  if (movie->mvex != nullptr) {
+    for (const auto* trex : movie->mvex->ChildrenOfType<CTrackExtendsAtom>("trex"_4cc)) {
+      const MP4FragmentDefaults defaults = {trex->GetDefaultSampleDuration(),
+                                            trex->GetDefaultSampleSize(),
+                                            trex->GetDefaultSampleFlags()};
+      byTrackId.emplace(trex->GetTrackID(), TrackFragment{.defaults = defaults});
+    }
+  }
+  for (MovieTrack& track : tracks) {
+    TrackFragment& fragment = byTrackId[track.summary.trackId];
+    fragment.counted = &track;
+    if (fragment.timed == nullptr && track.sampleEntry != nullptr) fragment.timed = &track;
+  }
+
+  // The data of a last fragment that nothing follows has not been written yet.
+  for (const auto& moof :
+       std::span(fragments).first(fragments.size() - (endsWithFragment ? 1 : 0))) {
+    uint64_t dataPosition = moof->GetFileOffset();
+    for (const auto* traf : moof->ChildrenOfType<CTrackFragmentAtom>("traf"_4cc)) {
+      if (traf->tfhd == nullptr) return MP4_STATUS_NO_MEMORY;  // as for any missing child
+      TrackFragment fragment = byTrackId[traf->tfhd->trackId];
+      fragment.defaults = GetTrackFragmentDefaults(*traf->tfhd, fragment.defaults);
+
+      std::optional<uint64_t> base;
+      for (const Run* run : traf->ChildrenOfType<Run>("trun"_4cc)) {
+        if (!base) base = dataPosition = BaseOffset(*moof, *traf->tfhd, *run, dataPosition);
+        dataPosition = RunStart(*run, *base, dataPosition);
+        if (const Status status = AddTrunSamples(fragment, *run, dataPosition); status < 0) {
+          return status;
+        }
+      }
+    }
+  }
+  return MP4_STATUS_OK;
+}
+
+// Moves `dataPosition` past the run, also when its track is one that is not indexed.
+Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run& run,
+                                       uint64_t& dataPosition) {
+  const MP4FragmentDefaults& defaults = fragment.defaults;
+  const double timescale = fragment.timed != nullptr ? fragment.timed->box.GetMediaTimescale() : 0;
+  if (timescale == 0 || run.sampleCount == 0) {
+    for (uint32_t i = 0; i < run.sampleCount; ++i) {
+      dataPosition += ResolveSample(run, i, defaults).size;
+    }
+    return MP4_STATUS_OK;
+  }
+  if ((!run.Has(Run::kSampleDurationPresent) && !defaults.defaultDuration) ||
+      (!run.Has(Run::kSampleSizePresent) && !defaults.defaultSize)) {
+    return MP4_STATUS_INVALID_DATA;
+  }
+
+  MovieTrack& track = *fragment.timed;
+  MP4TrackSummary& summary = fragment.counted->summary;
+  const bool isVideo = track.summary.handlerType == "vide"_4cc;
+
+  // A video run is taken for one GOP, unless the file says that it starts inside one. Sample flags
+  // alone would not do: many writers leave them 0, which calls every picture a sync sample.
+  const bool startsGop = (ResolveSample(run, 0, defaults).flags & kSampleIsNonSync) == 0;
+  const uint64_t runStart = dataPosition;
+
+  for (uint32_t i = 0; i < run.sampleCount; ++i) {
+    const MP4TrunSample sample = ResolveSample(run, i, defaults);
+    MP4SampleIndexEntry entry{};
+    entry.trackId = track.summary.trackId;
+    entry.decodeNumber = entry.presentationNumber = static_cast<uint32_t>(summary.sampleCount);
+    entry.fileOffset = dataPosition;
+    entry.size = sample.size;
+    entry.duration = sample.duration / timescale;
+    entry.time = track.fragmentStartTime + static_cast<double>(track.nextDecodeTime) / timescale +
+                 sample.compositionOffset / timescale;
+    if (isVideo) {
+      entry.isSync = startsGop ? dataPosition == runStart : (sample.flags & kSampleIsNonSync) == 0;
+      if (entry.isSync || track.syncOffset == 0) track.syncOffset = dataPosition;
+      entry.syncOffset = track.syncOffset;
+    }
+    sampleIndex[fillPosition++] = entry;
+
+    summary.sampleCount += 1;
+    summary.totalBytes += entry.size;
+    summary.duration += entry.duration;
+    summary.maxFragmentSampleSize = std::max(summary.maxFragmentSampleSize, entry.size);
+    fragment.counted->smallestOffset = std::min(fragment.counted->smallestOffset, dataPosition);
+    longestDuration = std::max(longestDuration, entry.time + entry.duration);
+    track.nextDecodeTime += sample.duration;
+    dataPosition += sample.size;
+  }
+  return MP4_STATUS_OK;
+}

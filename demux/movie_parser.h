@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "demux/records.h"
+#include "demux/sample_index.h"
+#include "demux/stream_info.h"
+#include "mp4box/fragments/movie_fragment_atom.h"
+#include "mp4box/movie/movie_atom.h"
+
+class CMP4Demuxer;
+
+// A track of the movie box while its file is being opened: where its samples so far have left off.
+struct MovieTrack {
+  CMP4TrackAtom& box;
+  MP4TrackSummary& summary;
+  MP4SampleEntryInfo* sampleEntry;  // its first; null unless the track is usable
+
+  uint64_t smallestOffset = INT64_MAX;
+  uint64_t syncOffset = 0;       // of the latest sample at which decoding can start
+  double fragmentStartTime = 0;  // seconds: where the samples of the movie box end
+  uint64_t nextDecodeTime = 0;   // since then, in the media's timescale
+};
+
+// Opens one file: reads its top-level boxes (movie_parser.cpp), indexes the samples of its tracks
+// (track_index.cpp) and fragments (fragment_index.cpp), sorts them (sample_index.cpp) and describes
+// its streams to the demuxer (stream_descriptions.cpp). Afterwards it holds only the movie box.
+class CMP4MovieParser {
+ public:
+  // The owner, the index and the callbacks must outlast the parser, and the reader the call to
+  // Parse.
+  CMP4MovieParser(CMP4Demuxer& demuxer, MP4SampleIndex& index, const MP4DemuxCallbacks& host)
+      : owner(demuxer), sampleIndex(index), callbacks(host) {}
+
+  Status Init(IMP4DataReader* reader, const MP4OpenOptions* options);
+
+  // May throw for lack of memory.
+  Status Parse(MP4FileInfo* fileInfo);
+
+  CMP4MovieAtom* FindMovieBox() const { return movie.get(); }
+
+ private:
+  Status ReadTopLevelBoxes();
+  Status ReadNextTopLevelBox();
+  Status ReadMovie(const CMP4BaseAtom& header);
+  Status ReadFragment(const CMP4BaseAtom& header);
+  Status ReadMediaData(const CMP4BaseAtom& header);
+  Status ReadProgressiveDownload(const CMP4BaseAtom& header);
+
+  Status BuildSampleIndex(MP4FileInfo* fileInfo);
+  void ListTracks(MP4FileInfo* fileInfo);
+  uint64_t CountSamples() const;
+  Status SortSampleIndex();
+
+  Status IndexMovieTracks();
+  Status BuildTrackSampleIndex(MovieTrack& track);
+  void BuildPcmSampleIndex(MovieTrack& track);
+  Status RetimeSamples(std::span<MP4SampleIndexEntry> entries, double timeToSubtract);
+
+  struct TrackFragment;
+  Status IndexMovieFragments();
+  Status AddTrunSamples(const TrackFragment& fragment, const CTrackFragmentRunAtom& run,
+                        uint64_t& dataPosition);
+
+  Status BuildVideoStreamInfo(const MovieTrack& track);
+  Status BuildAudioStreamInfo(const MovieTrack& track);
+  void DescribeTrack(const MovieTrack& track, demux_mp4::CStreamInfoBase& info) const;
+  Status ParseVideoHeaders(const MovieTrack& track, demux_mp4::CStreamInfoVideo& info);
+  Status ParseAudioHeaders(const MovieTrack& track, CStreamInfoAudio& info);
+  const CMP4TrackAtom& FirstTrackWithId(uint32_t trackId) const;
+
+  CMP4Demuxer& owner;
+  MP4SampleIndex& sampleIndex;
+  const MP4DemuxCallbacks& callbacks;
+  CMP4BaseStream stream;
+  uint64_t fileSize = 0;
+  MP4AtomSettings boxSettings;
+
+  std::unique_ptr<CMP4MovieAtom> movie;
+  std::unique_ptr<CProgressiveDownloadInfAtom> progressiveDownload;
+  std::vector<std::unique_ptr<CMovieFragmentAtom>> fragments;
+  bool endsWithFragment = false;  // no 'moov', 'mdat' or 'pdin' was kept after the last of them
+  bool mediaDataSeen = false;
+  uint64_t firstMediaDataStart = 0;
+  uint64_t lastMediaDataByte = 0;
+
+  std::vector<MovieTrack> tracks;
+  size_t fillPosition = 0;  // the index entries before it are written
+  double longestDuration = 0;
+};

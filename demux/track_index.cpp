@@ -1,0 +1,204 @@
+// Indexes the samples that the movie box lists.
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+#include "demux/codecs.h"
+#include "demux/movie_parser.h"
+#include "demux/sorting.h"
+#include "spl/saturate.h"
+
+namespace {
+
+double GetTimescale(const CMP4TrackAtom& track) {
+  constexpr uint32_t kQuickTimeDefault = 600;
+  if (const uint32_t timescale = track.GetMediaTimescale(); timescale != 0) return timescale;
+  const uint32_t rate = track.GetSampleRate();
+  return rate != 0 ? rate : kQuickTimeDefault;
+}
+
+// The media time, in seconds, at which the presentation begins. Only the plainest edit list counts:
+// one edit, at normal speed and as long as the track.
+double GetEditStartTime(const CMP4TrackAtom& track) {
+  const CMP4EditListAtom* list = track.edts != nullptr ? track.edts->elst : nullptr;
+  if (list == nullptr || list->GetEntryCount() != 1 || list->version > 1) return 0;
+
+  const MP4EditListEntry& edit = *list->GetEntry(0);
+  const uint64_t duration = list->version == 0 ? edit.segmentDuration32 : edit.segmentDuration64;
+  const int64_t mediaTime = list->version == 0 ? edit.mediaTime32 : edit.mediaTime64;
+  const uint32_t timescale = track.GetMediaTimescale();
+  const bool applies = edit.mediaRateInteger == 1 && duration == track.GetTrackDuration() &&
+                       timescale != 0 && mediaTime > 0;  // -1 is an empty edit
+  return applies ? static_cast<double>(mediaTime) / timescale : 0;
+}
+
+// The bytes that arrive during the mean initial delay at the mean rate.
+uint32_t EstimateSampleSize(const CProgressiveDownloadInfAtom* box) {
+  if (box == nullptr || box->entries.empty()) return 0;
+  double rates = 0;
+  double delays = 0;
+  for (const auto& entry : box->entries) {
+    rates += entry.rate;
+    delays += entry.initialDelay;
+  }
+  const auto count = static_cast<double>(box->entries.size());
+  return SPL::TruncateTo<uint32_t>(delays / count / 1000 * (rates / count));
+}
+
+// The bits of a PCM sample where its format implies them, whatever the entry says. The compressed
+// formats count as 1.
+uint16_t PcmSampleBits(const MP4SampleEntryInfo& entry) {
+  switch (entry.format) {
+    case "in24"_4cc: return 24;
+    case "in32"_4cc:
+    case "fl32"_4cc: return 32;
+    case "fl64"_4cc: return 64;
+    default: return IsLinearPcmCodec(entry.format) ? entry.sampleSize : 1;
+  }
+}
+
+uint32_t PcmChunkSize(const MP4SampleEntryInfo& entry, uint32_t frames) {
+  if (!IsAdpcmCodec(entry.format))
+    return frames * ((entry.sampleSize + 7U) / 8) * entry.channelCount;
+  const bool wholePackets =
+      entry.version == 1 && entry.samplesPerPacket != 0 && frames % entry.samplesPerPacket == 0;
+  return wholePackets ? frames / entry.samplesPerPacket * entry.bytesPerFrame : frames;
+}
+
+void Account(MovieTrack& track, const MP4SampleIndexEntry& entry) {
+  track.summary.totalBytes += entry.size;
+  track.summary.duration += entry.duration;
+  track.summary.maxSampleSize = std::max(track.summary.maxSampleSize, entry.size);
+  track.smallestOffset = std::min(track.smallestOffset, entry.fileOffset);
+}
+
+// A picture that is shown before the sync sample that precedes it leads an open GOP: it refers to
+// the GOP before, where its decoding has to start.
+void GovernLeadingPictures(std::span<MP4SampleIndexEntry> entries) {
+  const MP4SampleIndexEntry* latestSync = nullptr;
+  const MP4SampleIndexEntry* earlierSync = nullptr;
+  for (MP4SampleIndexEntry& entry : entries) {
+    if (entry.isSync) {
+      earlierSync = std::exchange(latestSync, &entry);
+    } else if (earlierSync != nullptr &&
+               entry.presentationNumber < latestSync->presentationNumber) {
+      entry.syncOffset = earlierSync->fileOffset;
+    }
+  }
+}
+
+}  // namespace
+
+// A track whose tables fail part of the way keeps the samples before that. Only in the last usable
+// track does it fail the open.
+Status CMP4MovieParser::IndexMovieTracks() {
+  Status status = MP4_STATUS_OK;
+  for (MovieTrack& track : tracks) {
+    if (track.sampleEntry == nullptr) continue;
+    CMP4SampleTableAtom& table = *track.box.GetSampleTable();
+    table.SetSequentialAccess(true);
+    status = MP4_STATUS_OK;
+    if (IsPcmCodec(track.sampleEntry->format)) {
+      BuildPcmSampleIndex(track);
+    } else {
+      status = BuildTrackSampleIndex(track);
+    }
+    table.SetSequentialAccess(false);
+    if (status == MP4_STATUS_NO_MEMORY) break;
+    longestDuration = std::max(longestDuration, track.summary.duration);
+  }
+  return status;
+}
+
+Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track) {
+  CMP4SampleTableAtom& table = *track.box.GetSampleTable();
+  const double timescale = GetTimescale(track.box);
+  const double editStart = GetEditStartTime(track.box);
+  const bool isVideo = track.summary.handlerType == "vide"_4cc;
+  const bool reordered = table.ctts != nullptr && table.ctts->entryCount >= 2;
+  const std::span entries = std::span(sampleIndex).subspan(fillPosition, table.GetSampleCount());
+
+  Status status = MP4_STATUS_OK;
+  double time = -editStart;
+  double earliestTime = 0x1p63;
+  uint64_t fallbackSyncOffset = 0;  // pictures ahead of the first listed sync sample
+  uint32_t number = 0;
+  for (; number < entries.size(); ++number) {
+    MP4SampleIndexEntry entry{};
+    double ticks = 0;
+    status = table.GetNextSampleInfo(&entry.fileOffset, &entry.syncOffset, &entry.size, &ticks);
+    if (status < 0) break;
+    if (isVideo && entry.syncOffset == 0) {
+      if (number == 0) fallbackSyncOffset = entry.fileOffset;
+      entry.syncOffset = fallbackSyncOffset;
+    }
+    entry.trackId = track.summary.trackId;
+    entry.decodeNumber = entry.presentationNumber = number;
+    entry.isSync = number == 0 || entry.fileOffset == entry.syncOffset;
+    entry.duration = ticks / timescale;
+    entry.time = time;
+    if (reordered) entry.time += table.ctts->GetNextOffset(number + 1) / timescale;
+
+    entries[number] = entry;
+    Account(track, entry);
+    if (entry.isSync) track.syncOffset = entry.fileOffset;
+    time += entry.duration;
+    earliestTime = std::min(earliestTime, entry.time);
+  }
+  fillPosition += number;
+  track.summary.sampleCount = number;
+  if (track.summary.maxSampleSize == 0) {
+    track.summary.maxSampleSize = EstimateSampleSize(progressiveDownload.get());
+  }
+  if (number == 0) return status;
+
+  // Without an edit to say otherwise, the first picture shown stands at 0.
+  const double shift = reordered && editStart == 0 ? earliestTime : 0;
+  track.fragmentStartTime = time - shift;
+  return reordered ? RetimeSamples(entries.first(number), shift) : status;
+}
+
+// A chunk that states no frame count has that of the chunk before it.
+void CMP4MovieParser::BuildPcmSampleIndex(MovieTrack& track) {
+  CMP4SampleTableAtom& table = *track.box.GetSampleTable();
+  const double timescale = GetTimescale(track.box);
+  track.sampleEntry->sampleSize = PcmSampleBits(*track.sampleEntry);
+
+  double time = -GetEditStartTime(track.box);
+  uint32_t frames = 0;
+  for (uint32_t number = 0; number < table.GetChunkCount(); ++number) {
+    MP4SampleIndexEntry entry{};
+    table.GetChunkInfo(number + 1, &entry.fileOffset, &entry.frameCount);
+    if (entry.frameCount != 0) frames = entry.frameCount;
+    if (frames == 0) return;
+    entry.trackId = track.summary.trackId;
+    entry.decodeNumber = entry.presentationNumber = number;
+    entry.frameCount = frames;
+    entry.size = PcmChunkSize(*track.sampleEntry, frames);
+    entry.duration = frames / timescale;
+    entry.time = time;
+
+    sampleIndex[fillPosition++] = entry;
+    Account(track, entry);
+    track.summary.sampleCount += frames;
+    track.fragmentStartTime = time += entry.duration;
+  }
+}
+
+// Numbers a track's entries in the order of their times; equal ones keep their decode order.
+Status CMP4MovieParser::RetimeSamples(std::span<MP4SampleIndexEntry> entries,
+                                      double timeToSubtract) {
+  for (MP4SampleIndexEntry& entry : entries) entry.time -= timeToSubtract;
+
+  const HostBlock<uint32_t> order(callbacks, entries.size());
+  if (!order) return MP4_STATUS_NO_MEMORY;
+  std::iota(order.begin(), order.end(), 0);
+  SortNearlySorted(std::span(order), [entries](uint32_t a, uint32_t b) {
+    return std::pair(entries[a].time, a) < std::pair(entries[b].time, b);
+  });
+  for (uint32_t rank = 0; rank < order.size(); ++rank)
+    entries[order[rank]].presentationNumber = rank;
+
+  GovernLeadingPictures(entries);
+  return MP4_STATUS_OK;
+}
