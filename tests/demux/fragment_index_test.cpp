@@ -1,0 +1,221 @@
+#include <algorithm>
+
+#include "tests/demux/engine.h"
+
+namespace test {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr uint32_t kVideo = 1;
+constexpr uint32_t kAudio = 2;
+constexpr uint32_t kS = kSyncSampleFlags;
+constexpr uint32_t kN = kNonSyncSampleFlags;
+
+// The start of a file with a video and an audio track, whose fragment samples by default take
+// 10 bytes and 40 ms.
+Bytes Head(const Track& video = {}, uint32_t videoFlags = 0) {
+  const Bytes mvex = Box("mvex", Trex({.trackId = kAudio, .duration = 40, .size = 10}),
+                         Trex({.duration = 40, .size = 10, .sampleFlags = videoFlags}));
+  return Movie({video, Track{.handler = "soun"}}, {.extraMoov = mvex}).bytes;
+}
+
+Bytes Video(size_t count, TrunFields run = {}, TfhdFields header = {}) {
+  return Fragment({{header, std::move(run), Samples(count, 10)}});
+}
+
+Bytes Traf(const TfhdFields& header, const std::vector<std::optional<int32_t>>& runOffsets) {
+  std::vector<Bytes> runs;
+  for (const auto offset : runOffsets)
+    runs.push_back(Trun({.sampleCount = 1, .dataOffset = offset}));
+  return Box("traf", Tfhd(header), Join(runs));
+}
+
+// The decode number of the sample that governs each video sample.
+std::vector<uint32_t> SyncNumbers(Parser& parser) {
+  std::vector<uint32_t> numbers;
+  for (;;) {
+    const Sought found = parser.Seek({.trackId = kVideo, .sampleNumber = numbers.size()});
+    if (found.status != MP4_STATUS_OK) return numbers;
+    numbers.push_back(found.syncDecodeNumber);
+  }
+}
+
+TEST(FragmentIndex, PlacesRunsFromTheirBase) {
+  // Each 'moof' is padded to one size, so that the payload of its 'mdat' is always in one place.
+  constexpr int32_t kData = 300;
+  const Bytes head = Head();
+  const uint64_t data = head.size() + kData;
+  const Bytes first = Traf({}, {kData});
+  const Bytes unknown = Traf({.trackId = 9, .size = 25}, {kData});
+  constexpr std::nullopt_t kNone = std::nullopt;
+
+  const struct {
+    const char* name;
+    Bytes trafs;
+    std::vector<int64_t> audioOffsets;  // in the payload
+  } cases[] = {
+      {"stated base", Traf({kAudio, data + 30}, {5, -20}), {10, 35}},
+      {"stated base alone", Cat(first, Traf({kAudio, data + 30}, {kNone})), {30}},
+      {"the fragment", Cat(first, Traf({kAudio}, {kData + 50})), {50}},
+      {"the data before", Cat(first, Traf({kAudio}, {0, 30})), {10, 40}},
+      {"the data before alone", Cat(first, Traf({kAudio}, {kNone})), {10}},
+      {"the data of an unknown track", Cat(unknown, Traf({kAudio}, {kNone})), {25}},
+      {"the run before", Traf({kAudio}, {kData + 20, kNone, kNone}), {20, 30, 40}},
+      {"the fragment by its flag",
+       Cat(first, Traf({.trackId = kAudio, .defaultBaseIsMoof = true}, {4})),
+       {4 - kData}},
+      {"the fragment for its first track", Traf({kAudio}, {4}), {4 - kData}},
+  };
+  for (const auto& [name, trafs, audioOffsets] : cases) {
+    const Bytes moof = Box("moof", trafs, Box("free", Zeros(kData - 24 - trafs.size())));
+    Engine engine(Cat(head, moof, Box("mdat", Fill(100, 1))));
+    Parser parser(engine);
+    std::vector<int64_t> found;
+    for (uint64_t i = 0; i < audioOffsets.size(); ++i) {
+      const uint64_t offset = parser.Seek({.trackId = kAudio, .sampleNumber = i}).fileOffset;
+      found.push_back(static_cast<int64_t>(offset - data));
+    }
+    std::ranges::sort(found);
+    EXPECT_EQ(found, audioOffsets) << name;
+  }
+}
+
+TEST(FragmentIndex, TakesDurationsAndSizesFromTheRunElseTheHeaderElseTheTrack) {
+  const Bytes head = Head();
+  const Bytes ownValues =
+      Fragment({{{.duration = 7}, {.durations = {100, 200}}, Samples({3, 70})}});
+  const Bytes headerValues = Fragment({{{.duration = 7, .size = 4}, {}, Samples(2, 4)}});
+  const Bytes moof = Box("moof", Traf({}, {0}));
+  const Bytes trackValues = Cat(Box("moof", Traf({}, {static_cast<int32_t>(moof.size() + 8)})),
+                                Box("mdat", Fill(10, 5), Fill(10, 6)));
+  Engine engine(Cat(head, ownValues, headerValues, trackValues));
+  Parser parser(engine);
+  parser.Run();
+  EXPECT_THAT(parser[kVideo].Milliseconds(), ElementsAre(0, 100, 300, 307, 314));
+  EXPECT_THAT(parser[kVideo].Data(), ElementsAre(Samples({3, 70})[0], Samples({3, 70})[1],
+                                                 Samples(2, 4)[0], Samples(2, 4)[1], Fill(10, 5)));
+
+  const MP4FileInfo info = engine.Info();
+  EXPECT_DOUBLE_EQ(info.duration, 0.354);
+  EXPECT_EQ(info.tracks[0].sampleCount, 5u);
+  EXPECT_EQ(info.tracks[0].totalBytes, 91u);
+  EXPECT_EQ(info.tracks[0].maxSampleSize, 0u);
+  EXPECT_EQ(info.tracks[0].maxFragmentSampleSize, 70u);
+}
+
+TEST(FragmentIndex, RunsOnFromTheSamplesOfTheMovieBox) {
+  const struct {
+    const char* name;
+    Track movie;
+    std::vector<int64_t> times;
+  } cases[] = {
+      {"plain", {.samples = Samples(2, 10)}, {0, 40, 200, 120}},
+      {"edited", {.samples = Samples(2, 10), .editStart = 30}, {-30, 10, 170, 90}},
+      {"shifted", {.samples = Samples(2, 10), .compositionOffsets = {80, 10}}, {30, 0, 150, 70}},
+      {"edited and reordered",
+       {.samples = Samples(2, 10), .compositionOffsets = {80, 10}, .editStart = 30},
+       {50, 20, 170, 90}},
+      {"without samples", {.editStart = 30}, {120, 40}},
+  };
+  for (const auto& [name, movie, times] : cases) {
+    SCOPED_TRACE(name);
+    Engine engine(Cat(Head(movie), Video(2, {.compositionOffsets = {120, 0}})));
+    Parser parser(engine);
+    parser.Run();
+    EXPECT_EQ(parser[kVideo].Milliseconds(), times);
+    EXPECT_NEAR(engine.Info().duration * 1000, static_cast<double>(std::ranges::max(times) + 40),
+                1e-6);
+
+    // Fragment samples keep their decode order as their numbers.
+    const Sought last = parser.Seek({.trackId = kVideo, .sampleNumber = times.size() - 1});
+    EXPECT_EQ(last.decodeNumber, times.size() - 1);
+  }
+}
+
+TEST(FragmentIndex, GoesByTheSampleFlagsOnlyInARunThatStartsWithoutASyncSample) {
+  const struct {
+    const char* name;
+    TrunFields run;
+    std::optional<uint32_t> headerFlags;
+    uint32_t trackFlags;
+    std::string_view pattern;
+  } cases[] = {
+      {"no flags", {}, {}, 0, "S.S.."},
+      {"a sync sample first", {.sampleFlags = {kS, kN, kS}}, kN, kN, "S.S.."},
+      {"a sync sample by the first flags", {.firstSampleFlags = kS}, kN, kN, "S.S.."},
+      {"a sync sample by the header", {}, kS, kN, "S.S.."},
+      {"flags for each sample", {.sampleFlags = {kN, kS, kN}}, kS, kS, "S..S."},
+      {"first flags", {.firstSampleFlags = kN}, kS, kN, "S..SS"},
+      {"flags in the header", {}, kN, kS, "S...."},
+      {"flags of the track", {}, {}, kN, "S...."},
+  };
+  for (const auto& [name, run, headerFlags, trackFlags, pattern] : cases) {
+    SCOPED_TRACE(name);
+    Engine engine(Cat(Head({}, trackFlags), Video(2, {.firstSampleFlags = kS}),
+                      Video(3, run, {.sampleFlags = headerFlags})));
+    Parser parser(engine);
+    parser.Run();
+    EXPECT_EQ(parser[kVideo].SyncPattern(), pattern);
+    std::vector<uint32_t> governing;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+      governing.push_back(static_cast<uint32_t>(pattern.rfind('S', i)));
+    }
+    EXPECT_EQ(SyncNumbers(parser), governing);
+  }
+}
+
+TEST(FragmentIndex, GovernsAFirstRunWithoutASyncSampleFromTheMovieBoxOrElseFromItsStart) {
+  const Bytes fragment = Video(3, {.sampleFlags = {kN, kN, kS}});
+
+  Engine continued(Cat(Head({.samples = Samples(3, 10), .syncSamples = {{1, 2}}}), fragment));
+  Parser continuedParser(continued);
+  EXPECT_THAT(SyncNumbers(continuedParser), ElementsAre(0, 1, 1, 1, 1, 5));
+
+  // The seek to the later sync sample must leave no trace in the next one.
+  Engine alone(Cat(Head(), fragment));
+  Parser parser(alone);
+  EXPECT_THAT(SyncNumbers(parser), ElementsAre(0, 0, 2));
+  EXPECT_THAT(SyncNumbers(parser), ElementsAre(0, 0, 2));
+}
+
+TEST(FragmentIndex, MarksNoAudioSampleAsSync) {
+  const Bytes fragment = Fragment({{{kAudio}, {.sampleFlags = {kS, kS}}, Samples(2, 10)}});
+  EXPECT_EQ(Demultiplex({Cat(Head(), fragment)})[kAudio].SyncPattern(), "..");
+}
+
+TEST(FragmentIndex, PassesOverWhatItCannotPlaceOrTime) {
+  const Bytes audio = Fragment({{{kAudio}, {}, Samples(2, 10)}});
+  for (const Bytes& file : {
+           Cat(Head(), Video(3, {}, {.trackId = 9}), audio),
+           Cat(Head({.timescale = 0}), Video(3), audio),
+           Cat(Head(), audio, Box("moof", Traf({}, {100}))),  // its media data is yet to come
+       }) {
+    Engine engine(file);
+    Parser parser(engine);
+    parser.Run(engine.Info().mediaDataStart);
+    EXPECT_EQ(parser[kAudio].Data(), Samples(2, 10));
+    EXPECT_THAT(parser[kVideo].pieces, testing::IsEmpty());
+  }
+}
+
+TEST(FragmentIndex, FailsOnARunWithoutHeaderDurationsOrSizes) {
+  const auto open = [](const Bytes& traf) {
+    return Engine(Cat(Movie({Track{}}).bytes, Box("moof", traf), Box("mdat", Zeros(9)))).status;
+  };
+  EXPECT_EQ(open(Traf({.duration = 1, .size = 1}, {0})), MP4_STATUS_OK);
+  EXPECT_EQ(open(Traf({.duration = 1}, {0})), MP4_STATUS_INVALID_DATA);
+  EXPECT_EQ(open(Traf({.size = 1}, {0})), MP4_STATUS_INVALID_DATA);
+  EXPECT_EQ(open(Box("traf", Trun({.durations = {1}, .sizes = {1}}))), MP4_STATUS_NO_MEMORY);
+}
+
+TEST(FragmentIndex, RefusesRunsWhoseCountsWrapAround) {
+  const Bytes traf =
+      Box("traf", Tfhd(), Trun({.sampleCount = 0x8000'0000}), Trun({.sampleCount = 0x8000'0001}));
+  const Engine engine(Cat(Head(), Box("moof", traf), Box("mdat", Zeros(9))));
+  EXPECT_EQ(engine.status, MP4_STATUS_INVALID_DATA);
+  EXPECT_THAT(engine.hostRequests, testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace test

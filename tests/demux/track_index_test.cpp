@@ -1,0 +1,275 @@
+#include "tests/demux/engine.h"
+
+namespace test {
+namespace {
+
+using testing::ElementsAre;
+
+// I0 P3 B1 B2 P4, shown two frames after they are decoded.
+Track Reordered() {
+  return {.samples = Samples(5, 10), .compositionOffsets = {80, 160, 40, 40, 80}};
+}
+
+Track Sound(const SoundEntryFields& entry, size_t frames, size_t frameSize, uint32_t chunkFrames) {
+  return {.handler = "soun",
+          .timescale = 8000,
+          .entry = SoundEntry(entry),
+          .samples = Samples(frames, frameSize),
+          .duration = 1,
+          .samplesPerChunk = chunkFrames};
+}
+
+std::vector<size_t> SizesOf(const Sink& sink) {
+  std::vector<size_t> sizes;
+  for (const Bytes& sample : sink.Data()) sizes.push_back(sample.size());
+  return sizes;
+}
+
+TEST(TrackIndex, SummarisesEveryTrackButIndexesOnlyTheUsableOnes) {
+  Engine engine(Movie({
+      Track{.id = 7, .samples = Samples({30, 50, 20})},
+      Track{.id = 8, .handler = "hint", .samples = Samples(9, 10), .duration = 900},
+      Track{.id = 9, .handler = "soun", .samples = Samples(2, 5), .duration = 250},
+  }));
+  ASSERT_EQ(engine.status, MP4_STATUS_OK);
+  const MP4FileInfo info = engine.Info();
+  EXPECT_EQ(info.entryCount, 5u);
+  EXPECT_EQ(info.trackCount, 3u);
+  EXPECT_DOUBLE_EQ(info.duration, 0.5);
+  using testing::DoubleEq;
+  using testing::FieldsAre;
+  EXPECT_THAT(info.tracks[0], FieldsAre(7, "vide"_4cc, "avc1"_4cc, 3, 100, DoubleEq(0.12), 50, 0));
+  EXPECT_THAT(info.tracks[1], FieldsAre(8, "hint"_4cc, 0, 0, 0, 0, 0, 0));
+  EXPECT_THAT(info.tracks[2], FieldsAre(9, "soun"_4cc, "mp4a"_4cc, 2, 10, 0.5, 5, 0));
+
+  ASSERT_EQ(engine.Streams().size(), 2u);
+  Parser parser(engine);
+  parser.Run();
+  EXPECT_EQ(parser[7].Data(), Samples({30, 50, 20}));
+}
+
+TEST(TrackIndex, FindsTheSyncSamples) {
+  const struct {
+    std::optional<std::vector<uint32_t>> stss;
+    Bytes stps;
+    std::string_view pattern;
+  } cases[] = {
+      {std::nullopt, {}, "SSSSSS"},
+      {{{1, 4}}, {}, "S..S.."},
+      {{{3, 6}}, {}, "S.S..S"},  // the first sample always counts
+      {{{1}}, Stps({3, 5}), "S.S.S."},
+  };
+  for (const auto& [stss, stps, pattern] : cases) {
+    Engine engine(
+        Movie({Track{.samples = Samples(6, 10), .syncSamples = stss, .extraStbl = stps}}));
+    Parser parser(engine);
+    parser.Run();
+    EXPECT_EQ(parser[1].SyncPattern(), pattern);
+    for (size_t sample = 0; sample < pattern.size(); ++sample) {
+      EXPECT_EQ(parser.Seek({.trackId = 1, .sampleNumber = sample}).syncOffset,
+                engine.file.offsets[0][pattern.rfind('S', sample)])
+          << pattern << ", sample " << sample;
+    }
+  }
+}
+
+TEST(TrackIndex, StartsAtTheEditOnlyIfItIsTheWholeTrackAtNormalRate) {
+  const struct {
+    const char* name;
+    Bytes elst;
+    int64_t start;
+  } cases[] = {
+      {"one whole edit", Elst({{120, 50}}), -50},
+      {"with 64-bit fields", Elst({{120, 50}}, 1), -50},
+      {"shorter than the track", Elst({{119, 50}}), 0},
+      {"at another rate", Elst({{120, 50, 2}}), 0},
+      {"two edits", Elst({{120, 50}, {120, 50}}), 0},
+      {"an empty edit", Elst({{120, -1}}), 0},
+      {"an empty edit with 64-bit fields", Elst({{120, -1}}, 1), 0},
+  };
+  for (const auto& [name, elst, start] : cases) {
+    const Track track{.samples = Samples(3, 10), .extraTrak = Box("edts", elst)};
+    EXPECT_THAT(Demultiplex(Movie({track}))[1].Milliseconds(),
+                ElementsAre(start, start + 40, start + 80))
+        << name;
+  }
+}
+
+TEST(TrackIndex, ShowsTheFirstPictureAtZeroUnlessAnEditSaysWhen) {
+  const auto timesWith = [](std::vector<int32_t> offsets, std::optional<int64_t> editStart) {
+    Track track = Reordered();
+    track.compositionOffsets = std::move(offsets);
+    track.editStart = editStart;
+    return Demultiplex(Movie({track}))[1].Milliseconds();
+  };
+  EXPECT_THAT(timesWith({80, 160, 40, 40, 80}, {}), ElementsAre(0, 120, 40, 80, 160));
+  EXPECT_THAT(timesWith({80, 160, 40, 40, 80}, 0), ElementsAre(0, 120, 40, 80, 160));
+  EXPECT_THAT(timesWith({80, 160, 40, 40, 80}, 30), ElementsAre(50, 170, 90, 130, 210));
+  EXPECT_THAT(timesWith({0, -80, 0, 0, 0}, {}), ElementsAre(40, 0, 120, 160, 200));
+  // A table of one entry is not applied.
+  EXPECT_THAT(timesWith({80, 80, 80, 80, 80}, 30), ElementsAre(-30, 10, 50, 90, 130));
+}
+
+TEST(TrackIndex, NumbersPicturesAsTheyAreShownAndTiesAsTheyAreDecoded) {
+  const auto decodeNumbers = [](const Track& track) {
+    Engine engine(Movie({track}));
+    Parser parser(engine);
+    std::vector<uint32_t> numbers;
+    for (uint64_t shown = 0; shown < track.samples.size(); ++shown) {
+      numbers.push_back(parser.Seek({.trackId = 1, .sampleNumber = shown}).decodeNumber);
+    }
+    return numbers;
+  };
+  EXPECT_THAT(decodeNumbers(Reordered()), ElementsAre(0, 2, 3, 1, 4));
+
+  // Enough ties for an unstable sort to show: the first is shown last, all others at once.
+  Track tied{.samples = Samples(40, 10), .duration = 0, .compositionOffsets = {1}};
+  tied.compositionOffsets.resize(40);
+  std::vector<uint32_t> expected;
+  for (uint32_t number = 1; number <= 40; ++number) expected.push_back(number % 40);
+  EXPECT_EQ(decodeNumbers(tied), expected);
+}
+
+TEST(TrackIndex, DecodesLeadingPicturesFromTheSyncSampleBefore) {
+  // I1 B0 P2 | I5 B3 B4 P6
+  Engine engine(Movie({Track{.samples = Samples(7, 10),
+                             .compositionOffsets = {80, 0, 40, 120, 0, 0, 40},
+                             .syncSamples = {{1, 4}}}}));
+  Parser parser(engine);
+  std::vector<uint32_t> starts;
+  for (uint64_t shown = 0; shown < 7; ++shown) {
+    starts.push_back(parser.Seek({.trackId = 1, .sampleNumber = shown}).syncDecodeNumber);
+  }
+  EXPECT_THAT(starts, ElementsAre(0, 0, 0, 0, 0, 3, 3));
+}
+
+// Hosts compare time stamps, so even the rounding errors of the running sum are kept.
+TEST(TrackIndex, SumsDurationsInSecondsAndTruncatesToTicks) {
+  const Track track{
+      .timescale = 30000, .samples = Samples(300, 1), .duration = 1001, .editStart = 2002};
+  const double duration = 1001.0 / 30000;
+  double time = -2002.0 / 30000;
+  for (const DeliveredSample& sample : Demultiplex(Movie({track}))[1].Samples()) {
+    ASSERT_EQ(sample.startTime, static_cast<int64_t>(time * 1e7));
+    ASSERT_EQ(sample.endTime, sample.startTime + 333'666);
+    time += duration;
+  }
+  EXPECT_NEAR(time, 298 * duration, 1e-9);
+}
+
+TEST(TrackIndex, TimesATrackWithoutTimescaleByItsSampleRateOrElseBy600) {
+  auto sinks = Demultiplex(Movie({
+      Track{.timescale = 0,
+            .entry = VisualEntry({.format = "AVdn"}),
+            .samples = Samples(2, 10),
+            .duration = 60},
+      Track{.handler = "soun", .timescale = 0, .samples = Samples(2, 10), .duration = 960},
+  }));
+  EXPECT_THAT(sinks[1].Milliseconds(), ElementsAre(0, 100));
+  EXPECT_THAT(sinks[2].Milliseconds(), ElementsAre(0, 20));
+}
+
+TEST(TrackIndex, HoldsPcmByTheChunk) {
+  Track track = Sound({.format = "twos", .channels = 3, .sampleSize = 12}, 200, 6, 80);
+  track.editStart = 16;
+  Engine engine(Movie({track}));
+  Parser parser(engine);
+  parser.Run();
+  EXPECT_EQ(Join(parser[1].Data()), Join(track.samples));
+  EXPECT_THAT(SizesOf(parser[1]), ElementsAre(480, 480, 240));
+  EXPECT_THAT(parser[1].Milliseconds(), ElementsAre(-2, 8, 18));
+  EXPECT_EQ(parser[1].SyncPattern(), "...");
+
+  const MP4FileInfo info = engine.Info();
+  EXPECT_EQ(info.entryCount, 3u);
+  EXPECT_EQ(info.tracks[0].sampleCount, 200u);
+  EXPECT_EQ(info.tracks[0].maxSampleSize, 480u);
+}
+
+TEST(TrackIndex, GivesAPcmChunkWithoutFramesThoseOfTheChunkBefore) {
+  Track track = Sound({.format = "ulaw", .channels = 1}, 30, 1, 10);
+  track.replace = {Stsc({{1, 10}, {2, 0}})};
+  EXPECT_THAT(SizesOf(Demultiplex(Movie({track}))[1]), ElementsAre(10, 10, 10));
+}
+
+TEST(TrackIndex, SizesAnAdpcmChunkByItsPacketsWhereTheEntryTellsHow) {
+  const struct {
+    uint16_t version;
+    uint32_t samplesPerPacket;
+    size_t size;
+  } cases[] = {{1, 20, 3 * 16}, {1, 25, 60}, {1, 0, 60}, {0, 20, 60}};
+  for (const std::string_view format : {std::string_view("ms\0\x02", 4), {"ms\0\x11", 4}}) {
+    for (const auto& [version, samplesPerPacket, size] : cases) {
+      const SoundEntryFields entry{.format = format,
+                                   .version = version,
+                                   .samplesPerPacket = samplesPerPacket,
+                                   .bytesPerPacket = 8,
+                                   .bytesPerFrame = 16};
+      EXPECT_THAT(SizesOf(Demultiplex(Movie({Sound(entry, 120, 1, 60)}))[1]),
+                  ElementsAre(size, size))
+          << "version " << version << ", " << samplesPerPacket << " a packet";
+    }
+  }
+}
+
+TEST(TrackIndex, EstimatesTheLargestSampleFromTheDownloadRatesWhenThereIsNone) {
+  const Bytes pdin = FullBox("pdin", 0, 0, Words({1000, 500, 3000, 2500}));
+  const Engine engine(Movie({Track{}, Track{.samples = Samples(1, 10)}}, {.before = pdin}));
+  ASSERT_EQ(engine.status, MP4_STATUS_OK);
+  EXPECT_EQ(engine.Info().tracks[0].maxSampleSize, 3000u);  // 1.5 s at 2,000 bytes a second
+  EXPECT_EQ(engine.Info().tracks[1].maxSampleSize, 10u);
+}
+
+TEST(TrackIndex, FailsOnTooFewChunksOnlyInTheLastTrack) {
+  const Track whole{.handler = "soun", .samples = Samples(3, 10, 1)};
+  Track damaged{.samples = Samples(3, 10)};
+  damaged.replace = {Stco({Movie({damaged}).mediaDataStart})};
+
+  auto sinks = Demultiplex(Movie({damaged, whole}));
+  EXPECT_THAT(sinks[1].Data(), ElementsAre(damaged.samples[0]));
+  EXPECT_EQ(sinks[2].Data(), whole.samples);
+  EXPECT_EQ(Engine(Movie({whole, damaged})).status, MP4_STATUS_NOT_FOUND);
+}
+
+TEST(TrackIndex, LeavesOutTracksBeyondThe255th) {
+  Engine engine(Movie(std::vector(257, Track{.handler = "soun", .samples = Samples(1, 4)})));
+  Parser parser(engine);
+  parser.Run();
+  EXPECT_EQ(engine.Info().trackCount, 255u);
+  EXPECT_EQ(engine.Info().entryCount, 255u);
+  EXPECT_EQ(engine.Streams().size(), 255u);
+  EXPECT_EQ(parser[255].Data(), Samples(1, 4));
+}
+
+TEST(TrackIndex, RefusesMoreSamplesThanTheFileHasBytesBeforeItAllocates) {
+  const auto claiming = [](uint32_t count) {
+    return Track{.samples = Samples(1, 10), .replace = {ConstantStsz(1, count)}};
+  };
+  const MovieLayout withFragment{.extraMoov = Box("mvex", Trex({.duration = 40})),
+                                 .after = Fragment({{.samples = Samples(4, 10)}})};
+  for (const MovieFile& file : {
+           Movie({claiming(100'000)}),
+           Movie({claiming(0x8000'0000), claiming(0x8000'0001)}),
+           Movie({claiming(0xFFFF'FFFE)}, withFragment),
+       }) {
+    const Engine engine(file);
+    EXPECT_EQ(engine.status, MP4_STATUS_INVALID_DATA);
+    EXPECT_THAT(engine.hostRequests, testing::IsEmpty());
+  }
+}
+
+TEST(TrackIndex, FailsWhenTheHostRefusesTheIndexOrAnyTableForSorting) {
+  constexpr size_t kSampleSize = 1001;  // the buffers for first samples come after all of those
+  const MovieFile file =
+      Movie({Track{.samples = Samples(3, kSampleSize), .compositionOffsets = {0, 40, -40}},
+             Track{.handler = "soun", .samples = Samples(2, kSampleSize)}});
+  const std::vector<size_t> requests = Engine(file).hostRequests;
+  ASSERT_NE(requests.at(1), kSampleSize);
+  for (size_t refused = 1; requests.at(refused - 1) != kSampleSize; ++refused) {
+    const auto refuses = [refused](size_t number, size_t) { return number == refused; };
+    EXPECT_EQ(Engine(file, {.refuses = refuses}).status, MP4_STATUS_NO_MEMORY) << refused;
+  }
+}
+
+}  // namespace
+}  // namespace test
