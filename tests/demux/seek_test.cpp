@@ -1,0 +1,234 @@
+#include "tests/demux/engine.h"
+#include "tests/support/bits.h"
+
+namespace test {
+namespace {
+
+constexpr uint32_t kVideo = 1;
+constexpr uint32_t kAudio = 2;
+constexpr double kTicksPerSample = 1'250'000;
+
+// Ten samples a track in turns, of an eighth of a second each, so that all times are exact. The
+// pictures are I0 P2 B1 P3 | I4 P6 B5 P7 | I8 P9.
+class Seeking : public testing::Test {
+ protected:
+  std::vector<Bytes> From(const std::vector<Bytes>& samples, ptrdiff_t first) const {
+    return {samples.begin() + first, samples.end()};
+  }
+
+  const Track video{.timescale = 8,
+                    .samples = Samples(10, 20),
+                    .duration = 1,
+                    .compositionOffsets = {1, 2, 0, 1, 1, 2, 0, 1, 1, 1},
+                    .syncSamples = {{1, 5, 9}}};
+  const Track audio{.handler = "soun", .timescale = 8, .samples = Samples(10, 7, 1), .duration = 1};
+  Engine engine{Movie({video, audio})};
+  const std::vector<uint64_t>& videoAt = engine.file.offsets[0];
+  const std::vector<uint64_t>& audioAt = engine.file.offsets[1];
+  Parser parser{engine};
+};
+
+// One half of an answer.
+struct Place {
+  uint32_t presentationNumber;
+  uint32_t decodeNumber;
+  double time;
+  uint64_t offset;
+
+  bool operator==(const Place&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Place& place) {
+    return out << "shown " << place.presentationNumber << ", decoded " << place.decodeNumber
+               << ", time " << place.time << ", offset " << place.offset;
+  }
+};
+
+Place Wanted(const Sought& found) {
+  EXPECT_EQ(found.status, MP4_STATUS_OK);
+  return {found.presentationNumber, found.decodeNumber, found.time, found.fileOffset};
+}
+
+Place Start(const Sought& found) {
+  EXPECT_EQ(found.status, MP4_STATUS_OK);
+  return {found.syncPresentationNumber, found.syncDecodeNumber, found.syncTime, found.syncOffset};
+}
+
+TEST_F(Seeking, ResumesAllStreamsAtTheSyncSampleOfAPicture) {
+  parser.Run();
+  for (const MP4SeekRequest& request : {
+           MP4SeekRequest{.trackId = kVideo, .sampleNumber = 5},
+           MP4SeekRequest{.trackId = kVideo, .sampleNumber = 5, .time = -1},
+           MP4SeekRequest{.trackId = kVideo, .sampleNumber = 1, .time = 0.625},
+           MP4SeekRequest{.trackId = kVideo, .time = 0.501},
+       }) {
+    parser[kVideo] = parser[kAudio] = Sink();
+    const Sought found = parser.Seek(request);
+    EXPECT_EQ(Wanted(found), (Place{5, 6, 5 * kTicksPerSample, videoAt[6]}));
+    EXPECT_EQ(Start(found), (Place{4, 4, 4 * kTicksPerSample, videoAt[4]}));
+    EXPECT_EQ(parser[kVideo].resets, 1);
+    EXPECT_EQ(parser[kAudio].resets, 1);
+    parser.Run();  // bytes before the sample are a gap
+    EXPECT_EQ(parser[kVideo].Data(), From(video.samples, 4));
+    EXPECT_EQ(parser[kAudio].Data(), From(audio.samples, 4));
+  }
+}
+
+TEST_F(Seeking, ResumesAtThePictureItselfWhenAskedToBeExact) {
+  const Sought found = parser.Seek({.trackId = kVideo, .sampleNumber = 5, .exact = 1});
+  EXPECT_EQ(Start(found).offset, videoAt[4]);
+  parser.Run(found.syncOffset);
+  EXPECT_EQ(parser[kVideo].Data(), From(video.samples, 6));
+}
+
+TEST_F(Seeking, FindsTheLastPictureOnlyWithinOneSampleDurationOfItsTime) {
+  EXPECT_EQ(Wanted(parser.Seek({.trackId = kVideo, .time = 1.249})).presentationNumber, 9u);
+  EXPECT_EQ(parser.Seek({.trackId = kVideo, .time = 1.251}).status, MP4_STATUS_NOT_FOUND);
+}
+
+TEST_F(Seeking, FindsTheAudioSampleThatIsPlayingAtATime) {
+  for (const auto& [time, sample] : {std::pair(0.001, 0u), {0.125, 1}, {0.374, 2}, {1.249, 9}}) {
+    const Sought found = parser.Seek({.trackId = kAudio, .time = time});
+    EXPECT_EQ(Wanted(found), (Place{sample, sample, sample * kTicksPerSample, audioAt[sample]}));
+    EXPECT_EQ(Start(found), Wanted(found));
+  }
+}
+
+TEST_F(Seeking, HoldsEachStreamBackUntilItsOwnLastSeekAndFlushesThemAll) {
+  EXPECT_EQ(parser.Seek({.trackId = kAudio, .sampleNumber = 7}).fileOffset, audioAt[7]);
+  parser.Run(parser.Seek({.trackId = kVideo, .sampleNumber = 4}).syncOffset);
+  EXPECT_EQ(parser[kVideo].Data(), From(video.samples, 4));
+  EXPECT_EQ(parser[kAudio].Data(), From(audio.samples, 7));
+
+  parser[kVideo] = parser[kAudio] = Sink();
+  ASSERT_EQ(engine->FlushParser(parser.number), MP4_STATUS_OK);
+  EXPECT_EQ(parser[kAudio].resets, 1);
+  parser.Run();
+  EXPECT_EQ(parser[kVideo].Data(), video.samples);
+  EXPECT_EQ(parser[kAudio].Data(), audio.samples);
+}
+
+TEST_F(Seeking, LeavesInactiveStreamsAndOtherParsersAlone) {
+  Parser other(engine);
+  parser[kAudio].active = false;
+  EXPECT_EQ(parser.Seek({.trackId = kAudio, .sampleNumber = 7}).status, MP4_STATUS_OK);
+  EXPECT_EQ(parser.Seek({.trackId = kVideo, .sampleNumber = 4}).status, MP4_STATUS_OK);
+  EXPECT_EQ(parser[kAudio].resets, 0);
+  parser[kAudio].active = true;
+  parser.Run();
+  EXPECT_EQ(parser[kAudio].Data(), From(audio.samples, 4));
+
+  other.Run();
+  EXPECT_EQ(other[kVideo].Data(), video.samples);
+  EXPECT_EQ(other[kAudio].Data(), audio.samples);
+}
+
+TEST_F(Seeking, MovesNothingWhenNoSampleMatches) {
+  for (const uint32_t trackId : {kVideo, kAudio}) {
+    for (const auto& [number, time] :
+         {std::pair<uint64_t, double>(10, 0), {uint64_t{1} << 32, 0}, {0, 1.26}, {0, 1e300}}) {
+      const Sought found = parser.Seek(
+          {.trackId = trackId, .sampleNumber = number, .decodeNumber = 3, .time = time});
+      EXPECT_EQ(found.status, MP4_STATUS_NOT_FOUND);
+      EXPECT_EQ(found.syncTime, -1);
+      EXPECT_EQ(found.decodeNumber, 0u);
+    }
+  }
+  EXPECT_EQ(parser.Seek({.trackId = 3}).status, MP4_STATUS_INVALID_ARGUMENT);
+  EXPECT_EQ(parser[kVideo].resets, 0);
+  parser.Run();
+  EXPECT_EQ(parser[kVideo].Data(), video.samples);
+}
+
+TEST_F(Seeking, NamesTheNearestOtherSyncSampleWithoutMoving) {
+  const struct {
+    uint64_t number;
+    double time;
+    uint8_t forward;
+    std::optional<uint32_t> sync;
+  } cases[] = {
+      {6, 0, 0, 4},   {6, 0, 1, 8},   {4, 0, 0, 0},  {4, 0, 1, 8},   {0, 0, 0, {}}, {8, 0, 1, {}},
+      {10, 0, 0, {}}, {0, 1.1, 0, 8}, {9, -1, 1, 4}, {9, -1, 0, {}}, {0, 9, 0, {}},
+  };
+  for (const auto& [number, time, forward, sync] : cases) {
+    SCOPED_TRACE(testing::Message() << number << ", " << time << " s, forward " << +forward);
+    const Sought found = parser.SeekToSync(
+        {.trackId = kVideo, .sampleNumber = number, .time = time, .forward = forward});
+    if (sync) {
+      EXPECT_EQ(Wanted(found), (Place{*sync, *sync, *sync * kTicksPerSample, videoAt[*sync]}));
+      EXPECT_EQ(Start(found), Wanted(found));
+    } else {
+      EXPECT_EQ(found.status, MP4_STATUS_NOT_FOUND);
+    }
+  }
+
+  const Sought ofAudio = parser.SeekToSync({.trackId = kAudio, .sampleNumber = 5, .syncTime = 7});
+  EXPECT_EQ(ofAudio.status, MP4_STATUS_NOT_FOUND);
+  EXPECT_EQ(ofAudio.syncTime, 7);
+  EXPECT_EQ(parser.SeekToSync({.trackId = 3}).status, MP4_STATUS_INVALID_ARGUMENT);
+
+  EXPECT_EQ(parser[kVideo].resets, 0);
+  parser.Run();
+  EXPECT_EQ(parser[kVideo].Data(), video.samples);
+}
+
+TEST(SeekingChunks, CountsFramesInLinearPcmAndChunksInOtherAudio) {
+  const auto track = [](std::string_view format) {
+    return Track{.handler = "soun",
+                 .timescale = 800,
+                 .entry = SoundEntry({.format = format, .channels = 1, .sampleSize = 8}),
+                 .samples = Samples(250, 1),
+                 .duration = 1,
+                 .samplesPerChunk = 100};
+  };
+  Engine engine(Movie({track("raw "), track("alaw")}));
+  Parser parser(engine);
+  const std::vector<uint64_t>& frameAt = engine.file.offsets[0];
+  for (const uint32_t frame : {0u, 99u, 100u, 249u}) {
+    const uint32_t first = frame / 100 * 100;
+    const Sought found = parser.Seek({.trackId = 1, .sampleNumber = frame});
+    EXPECT_EQ(Wanted(found), (Place{frame, frame, first * 12'500.0, frameAt[first]}));
+    EXPECT_EQ(Start(found), (Place{first, first, first * 12'500.0, frameAt[first]}));
+  }
+  EXPECT_EQ(parser.Seek({.trackId = 1, .sampleNumber = 250}).status, MP4_STATUS_NOT_FOUND);
+  EXPECT_EQ(Wanted(parser.Seek({.trackId = 1, .time = 0.2})),
+            (Place{0, 0, 1'250'000, frameAt[100]}));
+  EXPECT_EQ(Wanted(parser.Seek({.trackId = 2, .sampleNumber = 2})),
+            (Place{2, 2, 2'500'000, engine.file.offsets[1][200]}));
+}
+
+TEST(SeekingFields, CountsTwoSamplesAsOneFrame) {
+  // Main profile, 64 x 64, fields allowed, and the top field of an IDR picture (H.264 7.3).
+  const Bytes sps =
+      Bits().U(24, 0x4D001E).UE(0).UE(0).UE(2).UE(1).Raw("0").UE(3).UE(1).Raw("00100").Nal(0x67);
+  const Bytes field = Bits().UE(0).UE(7).UE(0).U(4, 0).Raw("10").UE(0).Raw("001111").Nal(0x65);
+  Engine engine(Movie({Track{
+      .timescale = 8,
+      .entry = VisualEntry({.children = AvcC({.sps = {sps}})}),
+      .samples = std::vector(13, AvcSample({Cat(field, Fill(16, 0xA5))})),
+      .duration = 1,
+      .syncSamples = {{1, 5, 9}},
+  }}));
+  const MP4StreamDescription stream = engine.Streams().at(0);
+  ASSERT_EQ(stream.fieldPerSample, 1);
+  EXPECT_EQ(stream.sampleCount, 6u);
+  EXPECT_EQ(stream.meanSampleDuration, 2 * kTicksPerSample);
+
+  Parser parser(engine);
+  const std::vector<uint64_t>& fieldAt = engine.file.offsets[0];
+  const Sought found = parser.Seek({.trackId = 1, .sampleNumber = 3});
+  EXPECT_EQ(Wanted(found), (Place{3, 3, 6 * kTicksPerSample, fieldAt[6]}));
+  EXPECT_EQ(Start(found), (Place{2, 2, 4 * kTicksPerSample, fieldAt[4]}));
+  EXPECT_EQ(Wanted(parser.SeekToSync({.trackId = 1, .sampleNumber = 3, .forward = 1})),
+            (Place{4, 4, 8 * kTicksPerSample, fieldAt[8]}));
+
+  // A time finds the second field of its frame.
+  EXPECT_EQ(Wanted(parser.Seek({.trackId = 1, .time = 0.75})),
+            (Place{3, 3, 7 * kTicksPerSample, fieldAt[7]}));
+}
+
+TEST(SeekingTies, FindsTheLastInTheFileOfPicturesOfOneTime) {
+  Engine engine(Movie({Track{.samples = Samples(5, 10), .compositionOffsets = {0, 80, 40, 0, 0}}}));
+  EXPECT_EQ(Wanted(Parser(engine).Seek({.trackId = 1, .time = 0.03})).decodeNumber, 3u);
+}
+
+}  // namespace
+}  // namespace test
