@@ -1,0 +1,208 @@
+#include "tests/demux/engine.h"
+
+namespace test {
+namespace {
+
+using testing::Contains;
+using testing::Each;
+using testing::Lt;
+
+Track Video(const VisualEntryFields& entry, std::vector<Bytes> samples = Samples(1, 10)) {
+  return {.entry = VisualEntry(entry), .samples = std::move(samples)};
+}
+
+Track Audio(const SoundEntryFields& entry, std::vector<Bytes> samples = Samples(1, 30)) {
+  return {.handler = "soun", .entry = SoundEntry(entry), .samples = std::move(samples)};
+}
+
+Bytes VideoEsds(uint8_t objectType) {
+  return Esds({.objectType = objectType, .streamType = 4, .config = {}});
+}
+
+// Without its configurations, which end with the demuxer.
+MP4StreamDescription Describe(const Track& track) {
+  const Engine engine(Movie({track}));
+  EXPECT_EQ(engine.status, MP4_STATUS_OK);
+  return engine.Streams().at(0);
+}
+
+Bytes ConfigOf(const MP4StreamDescription& stream) {
+  return {stream.decoderConfig, stream.decoderConfig + stream.decoderConfigSize};
+}
+
+TEST(Descriptions, NameTheCodecOfEveryVideoEntry) {
+  const struct {
+    std::string_view formats;  // four letters each
+    FourCC codec;              // 0 for the entry's own
+    uint8_t profile = 0;
+  } rows[] = {
+      {"ai12ai13ai15ai16ai1pai1qai52ai53ai55ai56ai5pai5q", "ai5p"_4cc},
+      {"s263h263", "h263"_4cc},
+      {"mj2cmjp2", "jp2c"_4cc},
+      {"AVdnh264", 0},
+      {"dvh6dvh5dvh3dvhpdvhqdvpp", 0, 100},
+      {"dvc dvcp", 0, 25},
+      {"dv5ndv5p", 0, 50},
+      {"hdv1hdv2hdv3hdv4hdv5hdv6hdv7hdv8hdv9hdva", "mpg2"_4cc},
+      {"xdv1xdv2xdv3xdv4xdv5xdv6xdv7xdv8xdv9xdvaxdvbxdvcxdvdxdvexdvf", "mpg2"_4cc},
+      {"xd54xd59xd5axd5bxd5cxd5dxd5exd5fxdhd", "mpg2"_4cc},
+  };
+  for (const auto& [formats, codec, profile] : rows) {
+    for (size_t at = 0; at < formats.size(); at += 4) {
+      SCOPED_TRACE(formats.substr(at, 4));
+      const MP4StreamDescription stream = Describe(Video({.format = formats.substr(at, 4)}));
+      EXPECT_EQ(U32(stream.codec), codec != 0 ? U32(codec) : Text(formats.substr(at, 4)));
+      EXPECT_EQ(stream.profile, profile);
+    }
+  }
+}
+
+TEST(Descriptions, TakeAnH264EntryForAvcOnceItsConfigurationIsConverted) {
+  const MovieFile file = Movie({Video({.format = "h264", .children = AvcC({.lengthSize = 2})})});
+  for (const int8_t startCodes : {int8_t{0}, int8_t{1}}) {
+    const Engine engine(file, {.options = {.avcStartCodes = startCodes}});
+    const MP4StreamDescription stream = engine.Streams().at(0);
+    EXPECT_EQ(stream.codec, startCodes ? "avc "_4cc : "h264"_4cc);
+    EXPECT_EQ(ConfigOf(stream) == WithStartCodes({AvcSps(), AvcPps()}), startCodes != 0);
+    EXPECT_EQ(std::tuple(stream.profile, stream.level, stream.nalLengthSize),
+              std::tuple(66, 10, 2));
+  }
+}
+
+TEST(Descriptions, NameTheCodecByTheObjectTypeOfAnMpeg4Entry) {
+  using Row = std::pair<uint8_t, FourCC>;
+  for (const auto& [type, codec] : {Row(0x20, "mp4 "_4cc), Row(0x21, "avc "_4cc), Row(0x5F, 0),
+                                    Row(0x60, "mpg2"_4cc), Row(0x65, "mpg2"_4cc), Row(0x66, 0),
+                                    Row(0x6A, "mpg1"_4cc), Row(0x6C, 0), Row(0x6E, "jp2c"_4cc)}) {
+    EXPECT_EQ(Describe(Video({.format = "mp4v", .children = VideoEsds(type)})).codec, codec)
+        << +type;
+  }
+  for (const auto& [type, codec] :
+       {Row(0x40, "aac "_4cc), Row(0x69, "mp3 "_4cc), Row(0x6A, "aac "_4cc), Row(0x6B, "mp3 "_4cc),
+        Row(0xA5, "ac-3"_4cc), Row(0xA6, "ec-3"_4cc), Row(0xA8, "aac "_4cc), Row(0xA9, "dtsc"_4cc),
+        Row(0xAC, "dtsc"_4cc), Row(0xAD, "aac "_4cc)}) {
+    EXPECT_EQ(Describe(Audio({.children = Esds({.objectType = type})})).codec, codec) << +type;
+  }
+  EXPECT_EQ(Describe(Audio({})).codec, "aac "_4cc);
+  for (const char* format : {"dtse", "dtsh", "dtsl"}) {
+    EXPECT_EQ(Describe(Audio({.format = format})).codec, "dtsc"_4cc) << format;
+  }
+}
+
+TEST(Descriptions, LeaveOutTracksOfUnknownOrMisplacedFormats) {
+  const Engine engine(Movie({Video({.format = "xd55"}), Audio({.format = "Opus"}), Audio({}),
+                             Video({.format = "mp4a"}), Audio({.format = "AVdn"})}));
+  ASSERT_EQ(engine.Streams().size(), 1u);
+  EXPECT_EQ(engine.Streams()[0].trackId, 3u);
+  MP4StreamDescription beyond;
+  EXPECT_EQ(engine->GetStreamInfo(1, &beyond), MP4_STATUS_INVALID_ARGUMENT);
+}
+
+TEST(Descriptions, DeriveVideoRatesFromTheIndex) {
+  Track track = Video({.format = "AVdn", .depth = 32}, Samples({100, 200, 300, 401}));
+  track.duration = 750;
+  track.editStart = 2900;
+  track.replace = {Tkhd({.duration = 3000, .width = 85, .height = 47})};
+  const MP4StreamDescription stream = Describe(track);
+  EXPECT_EQ(stream.bitRate, 2669u);
+  EXPECT_EQ(stream.meanSampleDuration, 7'500'000);
+  EXPECT_EQ(stream.startSeconds, -2);
+  EXPECT_EQ(stream.sampleBits, 32);
+  EXPECT_EQ(std::pair(stream.trackWidth, stream.trackHeight), std::pair(85u, 47u));
+
+  track.duration = 0;
+  EXPECT_EQ(Describe(track).bitRate, 0u);
+}
+
+TEST(Descriptions, FallBackOnThePictureSizeOfTheEntry) {
+  const auto sizeOf = [](const VisualEntryFields& entry) {
+    const MP4StreamDescription stream = Describe(Video(entry));
+    return std::pair(stream.width, stream.height);
+  };
+  EXPECT_EQ(sizeOf({.format = "AVdn", .width = 0, .height = 480}), std::pair(1u, 480u));
+  EXPECT_EQ(sizeOf({.format = "mp4v", .children = VideoEsds(0x6E)}), std::pair(64u, 48u));
+}
+
+TEST(Descriptions, CountAudioFramesAtTheSampleRate) {
+  Track track =
+      Audio({.sampleRate = 32000, .children = Esds({.config = Hex("12 90")})}, Samples(3, 9));
+  track.timescale = 32000;
+  track.durations = {1024, 1000, 500};
+  track.replace = {Mdhd({.timescale = 32000, .language = "deu"})};
+  const MP4StreamDescription stream = Describe(track);
+  EXPECT_EQ(stream.framesPerSample, 1024u);
+  EXPECT_EQ(stream.meanSampleDuration, 320'000);
+  EXPECT_EQ(stream.byteRate, 128'000u);
+  EXPECT_EQ(stream.language, 4 << 10 | 5 << 5 | 21);
+}
+
+TEST(Descriptions, GiveAmrItsFixedLayoutWhateverTheEntrySays) {
+  for (const auto& [format, rate, magic] :
+       {std::tuple("samr", 8000u, "#!AMR\n"), std::tuple("sawb", 16000u, "#!AMR-WB\n")}) {
+    Track track = Audio({.format = format, .sampleRate = 48000}, Samples(3, 32));
+    track.timescale = 48000;
+    track.duration = 960;
+    const Engine engine(Movie({track}));
+    const MP4StreamDescription stream = engine.Streams().at(0);
+    EXPECT_EQ(stream.codec, "amr "_4cc);
+    EXPECT_EQ(stream.channels, 1);
+    EXPECT_EQ(stream.sampleRate, rate);
+    EXPECT_EQ(stream.byteRate, 2 * rate);
+    EXPECT_EQ(stream.framesPerSample, rate / 50);
+    EXPECT_EQ(ConfigOf(stream), Text(magic));
+    EXPECT_EQ(Demultiplex(engine.file, kWithHeaders)[1].Data(), track.samples);
+  }
+}
+
+TEST(FirstSample, IsReadEvenAtTheStartOfTheFile) {
+  Track track = Audio({.format = ".mp3"});
+  track.replace = {Stco({0})};
+  const Engine engine(Movie({track}));
+  ASSERT_EQ(engine.status, MP4_STATUS_OK);
+  EXPECT_EQ(ConfigOf(engine.Streams().at(0)), engine.file.Read(0, 4));
+}
+
+TEST(FirstSample, FailsTheOpenWhenItCannotBeReadAndTheSecondDoesNot) {
+  constexpr uint32_t kHuge = 10'000'000;
+  const auto claiming = [](Track track, const Bytes& table) {
+    track.replace = {table};
+    return Movie({track});
+  };
+  const Track video = Video({.children = AvcC()}, Samples(2, 10));
+  const Track audio = Audio({}, Samples(2, 10));
+  const uint64_t start = Movie({video}).mediaDataStart;
+  const std::pair<MovieFile, Status> cases[] = {
+      {claiming(video, Stco({kHuge, kHuge + 10})), MP4_STATUS_IO_ERROR},
+      {claiming(audio, Stco({kHuge, kHuge + 10})), MP4_STATUS_IO_ERROR},
+      {claiming(video, Stsz({kHuge, 10})), MP4_STATUS_IO_ERROR},
+      {claiming(audio, Stsz({kHuge, 10})), MP4_STATUS_IO_ERROR},
+      {claiming(video, Stco({start, kHuge})), MP4_STATUS_OK},
+      {claiming(video, Stsz({10, kHuge})), MP4_STATUS_OK},
+  };
+  for (const auto& [file, status] : cases) {
+    const Engine engine(file);
+    EXPECT_EQ(engine.status, status);
+    EXPECT_THAT(engine.hostRequests, Each(Lt(kHuge)));
+  }
+}
+
+TEST(FirstSample, IsDoneWithoutWhenTheHostRefusesItsBuffer) {
+  constexpr size_t kSize = 404;
+  Track pcm = Audio({.format = "sowt"}, Samples(kSize / 2, 4));
+  pcm.samplesPerChunk = kSize / 4;
+  const MovieFile file = Movie({Video({.children = AvcC()}, Samples(2, kSize)),
+                                Audio({.format = ".mp3"}, Samples(1, kSize)), pcm});
+  Engine engine(file, {.refuses = [](size_t, size_t size) { return size == kSize; }});
+  ASSERT_EQ(engine.status, MP4_STATUS_OK);
+  ASSERT_THAT(engine.hostRequests, Contains(kSize));
+  const std::vector<MP4StreamDescription> streams = engine.Streams();
+  EXPECT_EQ(ConfigOf(streams.at(0)), WithStartCodes({AvcSps(), AvcPps()}));
+  EXPECT_EQ(ConfigOf(streams.at(1)), Bytes());
+
+  // Linear PCM is described by its entry alone, and would be misread without its format word.
+  EXPECT_EQ(ConfigOf(streams.at(2)), U32(12));
+  EXPECT_EQ(streams.at(2).pcmMode, 1);
+}
+
+}  // namespace
+}  // namespace test
