@@ -15,10 +15,17 @@ class HostBlock {
   HostBlock() = default;
 
   // The objects are default-initialised: memory for plain data is not touched.
-  HostBlock(const MP4DemuxCallbacks& host, size_t objectCount)
-      : objects(static_cast<T*>(host.malloc_ex(host.context, objectCount * sizeof(T))),
-                Release{host.free_ex, host.context, objectCount}) {
+  HostBlock(const MP4DemuxCallbacks& host, size_t count) : objects(Allocate(host, count)) {
     std::uninitialized_default_construct_n(data(), size());
+  }
+
+  // A single object, whose constructor must not throw.
+  template <typename... Arguments>
+  static HostBlock Make(const MP4DemuxCallbacks& host, Arguments&&... arguments) {
+    HostBlock block;
+    block.objects = Allocate(host, 1);
+    if (block) std::construct_at(block.data(), std::forward<Arguments>(arguments)...);
+    return block;
   }
 
   explicit operator bool() const { return objects != nullptr; }
@@ -41,6 +48,11 @@ class HostBlock {
       free_ex(context, first);
     }
   };
+
+  static std::unique_ptr<T, Release> Allocate(const MP4DemuxCallbacks& host, size_t count) {
+    return {static_cast<T*>(host.malloc_ex(host.context, count * sizeof(T))),
+            Release{host.free_ex, host.context, count}};
+  }
 
   std::unique_ptr<T, Release> objects{nullptr, Release{}};
 };

@@ -1,0 +1,94 @@
+// Has the engine open the listed files.
+#include <algorithm>
+#include <cstring>
+
+#include "api/file_list.h"
+#include "api/parser_input.h"
+
+namespace {
+
+// Lets the engine read one file while it opens it.
+class MP4DataReader final : public IMP4DataReader {
+ public:
+  explicit MP4DataReader(ParserInput& source) : input(source) {}
+
+  uint64_t GetSize() override { return input.CurrentFile().fileSize; }
+
+  Status Seek(uint64_t position) override {
+    return input.MoveTo(position) ? MP4_STATUS_OK : MP4_STATUS_INVALID_ARGUMENT;
+  }
+
+  // The file may end among the bytes asked for; the rest are 0 then.
+  Status Read(uint8_t* buffer, int32_t size, uint64_t position, uint32_t* bytesRead) override {
+    *bytesRead = 0;
+    if (!input.MoveTo(position) || size < 1) return MP4_STATUS_INVALID_ARGUMENT;
+
+    std::span wanted(buffer, static_cast<size_t>(size));
+    while (!wanted.empty()) {
+      if (input.Buffered().empty() && !input.Refill()) return MP4_STATUS_INVALID_ARGUMENT;
+      const size_t count = std::min(wanted.size(), input.Buffered().size());
+      if (count == 0) break;
+      std::memcpy(wanted.data(), input.Buffered().data(), count);
+      input.Advance(count);
+      wanted = wanted.subspan(count);
+      *bytesRead += static_cast<uint32_t>(count);
+    }
+    std::ranges::fill(wanted, 0);
+    return *bytesRead != 0 ? MP4_STATUS_OK : MP4_STATUS_INVALID_ARGUMENT;
+  }
+
+ private:
+  ParserInput& input;
+};
+
+bool OpenListFile(const Host& host, MP4ListFile& file) {
+  file.demuxer.reset(CreateDemuxer());
+  if (!file.demuxer) return host.Fail("Unable to create a mp4 demuxer instance");
+
+  ParserInput input(host, {&file, 1}, ParserInput::Extent::kWholeFile);
+  MP4DataReader reader(input);
+  const MP4DemuxerFlags flags = {.stopAtMediaData = host.settings.stopAtMediaData};
+  const MP4OpenOptions options = {.avcFullFrameRate = 1, .avcStartCodes = 1, .reserved2 = 1};
+  MP4FileInfo summary;
+  if (file.demuxer->Init(&flags, &host.callbacks) < 0 ||
+      !input.Open(host.settings.openBufferSize, 0) || file.demuxer->Open(&reader, &options) < 0 ||
+      file.demuxer->GetFileInfo(&summary) < 0) {
+    return false;
+  }
+
+  file.mediaDataStart = summary.mediaDataStart;
+  file.mediaDataLast = summary.mediaDataStart + summary.mediaDataSize - 1;
+  file.duration = summary.duration;
+  for (const MP4TrackSummary& track : summary.tracks) {
+    file.largestSample =
+        std::max({file.largestSample, track.maxSampleSize, track.maxFragmentSampleSize});
+  }
+  return true;
+}
+
+bool DescribeStreams(const Host& host, MP4ListFile& file) {
+  uint32_t count = 0;
+  if (file.demuxer->GetStreamCount(&count) < 0 || count == 0) return false;
+  file.streams = {host.callbacks, std::min<size_t>(count, kMaxStreams)};
+  if (!file.streams) return false;
+
+  for (uint32_t i = 0; i < count && file.streamCount < kMaxStreams; ++i) {
+    MP4StreamDescription description;
+    if (file.demuxer->GetStreamInfo(i, &description) < 0) return false;
+    if (!MP4StreamRecord::IsReported(description)) continue;
+    if (!file.streams[file.streamCount++].Describe(host, description)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool OpenAllListFiles(const Host& host, FileList& list) {
+  const Status status = GuardAllocation([&] {
+    for (MP4ListFile& file : list.files) {
+      if (!OpenListFile(host, file) || !DescribeStreams(host, file)) return MP4_STATUS_FAILED;
+    }
+    return list.files[0].streamCount != 0 ? MP4_STATUS_OK : MP4_STATUS_FAILED;
+  });
+  return status == MP4_STATUS_OK || host.Fail("Unknown file type");
+}

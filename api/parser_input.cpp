@@ -1,0 +1,109 @@
+#include "api/parser_input.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "spl/saturate.h"
+
+// A buffer that barely holds one offer to the engine would be refilled for every few samples. The
+// host's own callbacks are never asked for more than the size it chose, but plain files can be.
+bool MP4InputBuffer::Allocate(const Host& host) {
+  constexpr uint32_t kReadAheadSize = 256 * 1024;
+  data = {host.callbacks, host.UsesExternalIo() ? size : std::max(size, kReadAheadSize)};
+  return data || host.Fail("Unable to allocate %d bytes for file buffer", static_cast<int>(size));
+}
+
+HostBlock<MP4InputBuffer> CreateInputBuffer(const Host& host, uint32_t size) {
+  auto buffer = HostBlock<MP4InputBuffer>::Make(host.callbacks);
+  if (!buffer) {
+    host.Fail("Unable to allocate %d bytes for parser buffer", int{sizeof(MP4InputBuffer)});
+    return {};
+  }
+  buffer->size = size != 0 ? size : kDefaultBufferSize;
+  if (!buffer->Allocate(host)) return {};
+  return buffer;
+}
+
+bool ParserInput::Open(uint32_t bufferSize, size_t fileIndex) {
+  buffer = CreateInputBuffer(host, bufferSize);
+  if (!buffer) return host.Fail("Unable to create a bitstream buffer");
+  return SwitchFile(fileIndex);
+}
+
+bool ParserInput::SwitchFile(size_t fileIndex) {
+  error = true;
+  if (!file.Open(files[fileIndex].fileName)) return false;
+  currentFile = fileIndex;
+  fileOffset = cursor = end = 0;
+  error = false;
+  return true;
+}
+
+bool ParserInput::SetPosition(size_t fileIndex, uint64_t offset) {
+  endOfData = false;
+  const MP4ListFile& target = files[fileIndex];
+  if (files.size() > 1 && offset > target.lastPosition - target.firstPosition + 1) {
+    error = true;
+    return host.Fail("Unable to find position in file list");
+  }
+  if ((fileIndex != currentFile || !file.IsOpen()) && !SwitchFile(fileIndex)) return false;
+  fileOffset = offset;
+  error = !Load();
+  return !error;
+}
+
+// Starts the buffer afresh at `fileOffset`. A host that jumps may well jump again, so that reading
+// ahead waits for the next refill.
+bool ParserInput::Load() {
+  cursor = end = 0;
+  return file.Seek(fileOffset) && RefillUpTo(buffer->size);
+}
+
+bool ParserInput::RefillUpTo(size_t fill) {
+  const size_t keep = end - cursor;
+  const uint64_t position = fileOffset + keep;
+  const uint64_t limit = extent == Extent::kWholeFile
+                             ? CurrentFile().fileSize
+                             : SPL::SaturatingAdd(CurrentFile().mediaDataLast, 1);
+  if (position >= limit || keep >= fill) return true;
+
+  uint8_t* const data = buffer->data.data();
+  if (cursor != 0) std::memmove(data, data + cursor, keep);
+  cursor = 0;
+  end = keep;
+
+  const bool placed = !std::exchange(buffer->needsSeek, false) || file.Seek(position);
+  const int64_t count =
+      placed ? file.Read(data + keep, std::min<uint64_t>(fill - keep, limit - position)) : -1;
+  if (count < 0) {
+    error = true;
+    return false;
+  }
+  end += static_cast<size_t>(count);
+  return true;
+}
+
+void ParserInput::Sleep() {
+  if (std::exchange(sleeping, true)) return;
+  sleptOnBytes = cursor != end;
+  file.Close();
+  buffer->data = {};
+  cursor = end = 0;
+}
+
+bool ParserInput::Wake() {
+  if (!sleeping) return true;
+  if (!file.Open(CurrentFile().fileName)) return false;
+
+  // An input that has failed will be positioned before it is read, and a new one stands right.
+  const bool hadFailed = error;
+  const bool inPlace = hadFailed || (fileOffset == 0 && !sleptOnBytes);
+  sleeping = !buffer->Allocate(host) || !(inPlace || (Load() && (end != 0 || !sleptOnBytes)));
+  error = hadFailed;
+  if (sleeping) {
+    file.Close();
+    buffer->data = {};
+  }
+  return !sleeping;
+}

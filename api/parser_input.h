@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "api/file_list.h"
+#include "api/input_file.h"
+
+inline constexpr uint32_t kDefaultBufferSize = 0x200000;
+
+struct MP4InputBuffer {
+  bool Allocate(const Host& host);
+
+  uint32_t size = 0;  // as the host chose it; `data` is larger where the library may read ahead
+  HostBlock<uint8_t> data;
+  bool needsSeek = false;  // the next refill cannot count on the file's position
+};
+
+// Empty on failure. A size of 0 means the default.
+HostBlock<MP4InputBuffer> CreateInputBuffer(const Host& host, uint32_t size);
+
+// A read position in the listed files, with the bytes from there on buffered.
+class ParserInput {
+ public:
+  // How far into a file the input reads.
+  enum class Extent { kWholeFile, kMediaData };
+
+  ParserInput(const Host& owner, std::span<const MP4ListFile> listed, Extent reach)
+      : host(owner), files(listed), extent(reach), file(owner) {}
+
+  // Stands at the start of that file afterwards, with nothing read yet.
+  bool Open(uint32_t bufferSize, size_t fileIndex);
+
+  size_t CurrentFileIndex() const { return currentFile; }
+  const MP4ListFile& CurrentFile() const { return files[currentFile]; }
+  uint64_t FileOffset() const { return fileOffset; }
+  uint64_t ListPosition() const { return CurrentFile().firstPosition + fileOffset; }
+  uint32_t BufferSize() const { return buffer->size; }
+
+  std::span<uint8_t> Buffered() const { return {buffer->data.data() + cursor, end - cursor}; }
+  void Advance(size_t count) {
+    cursor += count;
+    fileOffset += count;
+  }
+
+  // Reads once, to add to the buffered bytes. It is no failure if there are no more.
+  bool Refill() { return RefillUpTo(buffer->data.size()); }
+  void SeekBeforeNextRead() { buffer->needsSeek = true; }
+
+  // Clears both flags, then seeks and reads, in another file if need be.
+  bool SetPosition(size_t fileIndex, uint64_t offset);
+  bool SwitchFile(size_t fileIndex);
+
+  // The same within the current file, but from the buffer where that still has a number to read.
+  bool MoveTo(uint64_t offset) {
+    constexpr uint64_t kLeastUseful = 4;
+    const uint64_t place = offset - (fileOffset - cursor);
+    if (error || place >= end || end - place < kLeastUseful)
+      return SetPosition(currentFile, offset);
+    cursor = place;
+    fileOffset = offset;
+    return true;
+  }
+
+  // Asleep, the input holds neither a handle nor a buffer, and must not be used.
+  void Sleep();
+  bool Wake();
+  bool IsAsleep() const { return sleeping; }
+
+  bool error = false;  // stays until the input is positioned
+  bool endOfData = false;
+
+ private:
+  bool Load();
+  bool RefillUpTo(size_t fill);
+
+  const Host& host;
+  std::span<const MP4ListFile> files;
+  Extent extent;
+  InputFile file;
+  HostBlock<MP4InputBuffer> buffer;
+  size_t currentFile = 0;
+  uint64_t fileOffset = 0;  // of the byte at `cursor`; the file stands at that of `end`
+  size_t cursor = 0;        // the unread bytes of the buffer
+  size_t end = 0;
+  bool sleeping = false;
+  bool sleptOnBytes = false;
+};
