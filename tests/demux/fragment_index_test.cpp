@@ -133,6 +133,18 @@ TEST(FragmentIndex, RunsOnFromTheSamplesOfTheMovieBox) {
   }
 }
 
+TEST(FragmentIndex, RunsOnFromTheChunksOfPcm) {
+  const Track pcm{.handler = "soun",
+                  .entry = SoundEntry({.format = "twos"}),
+                  .samples = Samples(20, 4),
+                  .duration = 1,
+                  .editStart = 3,
+                  .samplesPerChunk = 10};
+  const MovieLayout layout{.extraMoov = Box("mvex", Trex({.duration = 1})),
+                           .after = Fragment({{.samples = Samples(2, 4)}})};
+  EXPECT_THAT(Demultiplex(Movie({pcm}, layout))[1].Milliseconds(), ElementsAre(-3, 7, 17, 18));
+}
+
 TEST(FragmentIndex, GoesByTheSampleFlagsOnlyInARunThatStartsWithoutASyncSample) {
   const struct {
     const char* name;
