@@ -5,6 +5,7 @@
 
 #include "mp4box/body_reader.h"
 #include "mp4box/codecs/aac_config.h"
+#include "mp4box/codecs/descriptors.h"
 #include "spl/h264/h264_aspect_ratio.h"
 #include "spl/mpeg4/mpeg4_layer.h"
 #include "spl/mpeg4/mpeg4_parser.h"
@@ -17,20 +18,6 @@ using SPL_MPEG4::MPEG4HdrVidObjLayer;
 
 constexpr uint32_t kShortestEsDescriptor = 20;
 constexpr size_t kVisualConfigBytesExamined = 128;
-
-// sizeOfInstance, ISO/IEC 14496-1 8.3.3: up to four groups of seven bits.
-uint32_t ReadDescriptorLength(BodyReader& body) {
-  uint32_t length = 0;
-  uint8_t byte = 0;
-  for (int i = 0; i < 4; ++i) {
-    uint8_t next = 0;
-    body.U8(next);
-    if (body.Ok()) byte = next;  // a length that is cut short goes on with its last byte
-    length = length << 7 | (byte & 0x7FU);
-    if (byte < 0x80) break;
-  }
-  return length;
-}
 
 // Some writers put an H.264 byte stream under the object type of MPEG-4 Visual.
 bool BeginsWithH264StartCode(std::span<const uint8_t> config) {
@@ -82,7 +69,7 @@ Status CMP4ESDAtom::Read(CMP4BaseStream* stream) {
   const bool hasInfo = decoderSpecificInfoTag == kDecoderSpecificInfoTag;
   if (hasInfo) body.Bytes(decoderSpecificInfo, ReadDescriptorLength(body));
 
-  // Descriptors that run past the box are tolerated.
+  // Descriptors that run past the box count as cut short, which does not fail the entry.
   if (body.Overran()) {
     body.Account(MP4_STATUS_END_OF_DATA, 0);
     bytesRead = GetSize();
@@ -91,21 +78,20 @@ Status CMP4ESDAtom::Read(CMP4BaseStream* stream) {
   if (body.Failed() || !hasInfo) return body.Result();
 
   switch (objectTypeIndication) {
-    case 0x20:  // MPEG-4 Visual
+    case kObjectTypeMpeg4Visual:
       return BeginsWithH264StartCode(decoderSpecificInfo) ? MP4_STATUS_OK : ParseVisualConfig();
-    case 0x40:  // MPEG-4 Audio
-    case 0x66:  // MPEG-2 AAC Main, LC and SSR
-    case 0x67:
-    case 0x68: return ParseAudioSpecificConfig();
-    case 0x61:  // MPEG-2 video, Main profile
-      return MP4_STATUS_OK;
+    case kObjectTypeMpeg4Audio:
+    case kObjectTypeMpeg2AacMain:
+    case kObjectTypeMpeg2AacLc:
+    case kObjectTypeMpeg2AacSsr: return ParseAudioSpecificConfig();
+    case kObjectTypeMpeg2MainVideo: return MP4_STATUS_OK;
     default: return body.Result();
   }
 }
 
 void CMP4ESDAtom::ReadEsDescriptor(BodyReader& body) {
   body.U8(esDescriptorTag);
-  if (esDescriptorTag != kEsDescriptorTag) return body.Skip(2);
+  if (esDescriptorTag != kEsDescriptorTag) return body.Skip(2);  // taken for a bare ES_ID
   if (ReadDescriptorLength(body) < kShortestEsDescriptor) return body.Fail(MP4_STATUS_BOX_OVERRUN);
   body.U16(esId);
 

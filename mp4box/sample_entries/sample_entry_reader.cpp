@@ -5,10 +5,9 @@
 
 #include "mp4box/body_reader.h"
 #include "mp4box/codecs/aac_config.h"
+#include "mp4box/codecs/descriptors.h"
 
 namespace {
-
-constexpr uint64_t kBoxHeaderSize = 8;
 
 // The fixed parts, after the 16 bytes that all entries share.
 
@@ -137,8 +136,6 @@ void Complete(MP4SampleEntryInfo& entry, const CH264SpecificBoxAtom& avcC) {
 }
 
 void Complete(MP4SampleEntryInfo& entry, const CMP4ESDAtom& esds) {
-  constexpr uint8_t kMpeg2MainVideo = 0x61;
-
   entry.objectTypeIndication = esds.objectTypeIndication;
   entry.streamType = static_cast<uint8_t>(esds.streamType);
   entry.sarWidth = esds.parWidth;
@@ -151,7 +148,7 @@ void Complete(MP4SampleEntryInfo& entry, const CMP4ESDAtom& esds) {
     entry.profile = esds.visualProfileLevel;
     entry.level = entry.width = entry.height = 0;
     entry.displayRect = {};
-  } else if (entry.format == "mp4v"_4cc && esds.objectTypeIndication != kMpeg2MainVideo) {
+  } else if (entry.format == "mp4v"_4cc && esds.objectTypeIndication != kObjectTypeMpeg2MainVideo) {
     entry.width = static_cast<uint16_t>(esds.videoWidth);
     entry.height = static_cast<uint16_t>(esds.videoHeight);
   } else if (entry.format == "mp4a"_4cc) {
@@ -185,7 +182,7 @@ class ChildReader {
     if (const Status status = stream.OpenMemoryCopy(children.data(), children.size()); status < 0) {
       return status;
     }
-    while (stream.GetRemaining() > kBoxHeaderSize) {
+    while (stream.GetRemaining() > CMP4BaseAtom::kShortHeaderSize) {
       const uint64_t rest = stream.GetRemaining();
       CMP4BaseAtom header;
       // What cannot be a box is taken for other data, such as a QuickTime colour table.

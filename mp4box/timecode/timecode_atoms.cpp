@@ -35,9 +35,8 @@ Status CTimecodeMediaInformationAtom::Read(CMP4BaseStream* stream) {
 }
 
 Status CTimecodeSampleDescription::Read(CMP4BaseStream* stream) {
-  constexpr uint64_t kSmallestBox = 8;
   BodyReader body(*this, *stream);
-  if (body.Left() < kSmallestBox) return MP4_STATUS_OK;
+  if (body.Left() < kShortHeaderSize) return MP4_STATUS_OK;
 
   // NOLINTNEXTLINE(bugprone-parent-virtual-call): the header
   body.Account(timecodeInfo.CMP4BaseAtom::Read(stream), 0);
