@@ -46,6 +46,14 @@ class BodyReader {
   template <typename Word, typename Row>
   void Table(std::vector<Row>& rows, uint64_t count);
 
+  // The same for a box that is of no use once it overruns. Rows that reach past its end are
+  // skipped, so that one damaged count does not load gigabytes of the media behind it.
+  template <typename Word, typename Row>
+  void TableWithinBox(std::vector<Row>& rows, uint32_t count) {
+    if (count * sizeof(Row) <= Left()) return Table<Word>(rows, count);
+    Skip(count * sizeof(Row));
+  }
+
   // Passes over `count` bytes as if they were read field by field: when the data ends among them,
   // what is left of it is used up. This ends a loop over a count that the data cannot honour.
   void Discard(uint64_t count);

@@ -9,11 +9,7 @@ Status CProtectionSysSpecHeaderAtom::Read(CMP4BaseStream* stream) {
   body.Bytes(systemId);
   uint32_t dataSize = 0;
   body.U32(dataSize);
-  if (dataSize <= body.Left()) {
-    body.Bytes(data, dataSize);
-  } else {
-    body.Skip(dataSize);  // an overrun, not worth a buffer
-  }
+  body.TableWithinBox<uint8_t>(data, dataSize);
   return body.Finish();
 }
 

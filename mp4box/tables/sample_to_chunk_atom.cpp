@@ -30,9 +30,10 @@ Status CMP4SampleToChunkAtom::Read(CMP4BaseStream* stream) {
   body.VersionAndFlags();
   body.U32(entryCount);
 
+  // Unlike the other tables, this one uses up the data when that ends inside it.
   std::vector<StoredRun> stored;
   if (const uint64_t byteCount = entryCount * sizeof(StoredRun); body.SourceHolds(byteCount)) {
-    body.Table<uint32_t>(stored, entryCount);
+    body.TableWithinBox<uint32_t>(stored, entryCount);
   } else {
     body.Discard(byteCount);
   }

@@ -6,7 +6,7 @@ Status SyncTableAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
   body.VersionAndFlags();
   body.U32(entryCount);
-  body.Table<uint32_t>(entries, entryCount);
+  body.TableWithinBox<uint32_t>(entries, entryCount);
   defaultTable = entryCount == 0;
   if (defaultTable) {
     body.Fail(GuardAllocation([this] {
@@ -26,6 +26,6 @@ Status CMP4PicTypeAtom::Read(CMP4BaseStream* stream) {
   } else {
     count = static_cast<uint32_t>(body.Left());
   }
-  body.Bytes(dependencyBytes, count);
+  body.TableWithinBox<uint8_t>(dependencyBytes, count);
   return body.Finish();
 }

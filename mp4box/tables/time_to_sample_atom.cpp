@@ -16,7 +16,7 @@ Status CMP4TimeToSampleAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
   body.VersionAndFlags();
   body.U32(entryCount);
-  body.Table<uint32_t>(entries, entryCount);
+  body.TableWithinBox<uint32_t>(entries, entryCount);
   RepairDeltas();
   return body.Finish();
 }
@@ -39,6 +39,6 @@ Status CMP4CompositionTimeToSampleAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
   body.VersionAndFlags();
   body.U32(entryCount);
-  body.Table<uint32_t>(entries, entryCount);
+  body.Table<uint32_t>(entries, entryCount);  // the sample table uses even one that overruns
   return body.Finish();
 }

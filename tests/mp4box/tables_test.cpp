@@ -259,6 +259,14 @@ TEST_P(AnyTable, SpendsNothingOnRowsThatAreNotThere) {
   EXPECT_LT(cut.bytesAllocated, 100u);
 }
 
+TEST_P(AnyTable, DoesNotLoadWhatFollowsItForADamagedCount) {
+  const TableRead result = Read(Cat(Table(1000, 2), Zeros(12'000)));
+  EXPECT_EQ(result.status, MP4_STATUS_BOX_OVERRUN);
+  EXPECT_EQ(result.position, Table(1000, 1000).size());
+  const bool usedDespiteOverrun = GetParam().type == std::string_view("ctts");
+  EXPECT_EQ(result.bytesAllocated > 100, usedDespiteOverrun);
+}
+
 TEST_P(AnyTable, ReportsAnExhaustedHeap) {
   for (const Bytes& box : {Table(0, 0), Table(2, 2)}) {
     for (size_t failing = 1; failing <= 3; ++failing) {
