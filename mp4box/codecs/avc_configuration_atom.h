@@ -25,7 +25,7 @@ class CH264SpecificBoxAtom : public CMP4BaseAtom {
   Status EvaluateSequenceParameterSet(const uint8_t* data, uint32_t byteCount);
 
   uint8_t configurationVersion = 0;
-  uint8_t profile = 0;  // this and the next five are the SPS's where it differs from the record
+  uint8_t profile = 0;  // from here to `level`: as the SPS has them, whatever the record says
   uint8_t profileCompatibility = 0;
   uint8_t constraintSet0 = 0;
   uint8_t constraintSet1 = 0;

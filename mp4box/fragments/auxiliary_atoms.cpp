@@ -14,7 +14,7 @@ Status CSubSampleInformationAtom::Read(CMP4BaseStream* stream) {
       sampleNumber += sampleDelta;
       ReadSubsamples(body, entries[sampleNumber]);
     }
-    body.Discard(entriesLeft * kEmptyEntrySize);
+    body.Discard(entriesLeft * kEmptyEntrySize);  // those not reached count toward an overrun
     return body.Finish();
   });
 }

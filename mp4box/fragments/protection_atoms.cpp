@@ -29,6 +29,7 @@ Status CSampleEncryptionAtom::Read(CMP4BaseStream* stream) {
 
 // False when the box or the data ends before the record does.
 bool CSampleEncryptionAtom::ReadSample(BodyReader& body, MP4SencSample& sample) const {
+  constexpr uint64_t kSubsampleSize = 6;
   if (body.Left() < ivSize) return false;
   body.Bytes(std::span(sample.iv).first(ivSize));
   if ((flags & kSubsamplesPresent) == 0) return body.Ok();
@@ -36,7 +37,7 @@ bool CSampleEncryptionAtom::ReadSample(BodyReader& body, MP4SencSample& sample) 
   if (body.Left() < 2) return false;
   uint32_t subsampleCount = 0;
   body.U16(subsampleCount);
-  if (body.Left() < subsampleCount * 6) return false;
+  if (body.Left() < subsampleCount * kSubsampleSize) return false;
   while (sample.subsamples.size() < subsampleCount && body.Ok()) {
     MP4SencSample::Subsample& subsample = sample.subsamples.emplace_back();
     body.U16(subsample.clearBytes);

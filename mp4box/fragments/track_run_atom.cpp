@@ -7,8 +7,8 @@ Status CTrackFragmentRunAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
   body.VersionAndFlags();
   body.U32(sampleCount);
-  if (flags & kDataOffsetPresent) body.U32(dataOffset);
-  if (flags & kFirstSampleFlagsPresent) body.U32(firstSampleFlags);
+  if (Has(kDataOffsetPresent)) body.U32(dataOffset);
+  if (Has(kFirstSampleFlagsPresent)) body.U32(firstSampleFlags);
   if (body.FinishFields() < 0) return body.Result();
 
   if (GetRecordSize() != 0) {
@@ -28,7 +28,7 @@ uint64_t CTrackFragmentRunAtom::GetRecordSize() const {
 void CTrackFragmentRunAtom::ReadRecords(BodyReader& body, uint64_t bytesInSource) {
   const uint64_t recordSize = GetRecordSize();
   const uint64_t declared = sampleCount * recordSize;
-  if (declared > body.Left()) return body.Discard(declared);
+  if (declared > body.Left()) return body.Discard(declared);  // an overrun
 
   sampleCount = static_cast<uint32_t>(std::min(declared, bytesInSource) / recordSize);
   std::vector<uint32_t> words;
@@ -40,13 +40,12 @@ void CTrackFragmentRunAtom::ReadRecords(BodyReader& body, uint64_t bytesInSource
     samples.resize(sampleCount);
     return MP4_STATUS_OK;
   }));
-  const uint32_t present = flags;
   const uint32_t* word = words.data();
   for (MP4TrunSample& sample : samples) {
-    if (present & kSampleDurationPresent) sample.duration = *word++;
-    if (present & kSampleSizePresent) sample.size = *word++;
-    if (present & kSampleFlagsPresent) sample.flags = *word++;
-    if (present & kSampleCompositionOffsetPresent) {
+    if (Has(kSampleDurationPresent)) sample.duration = *word++;
+    if (Has(kSampleSizePresent)) sample.size = *word++;
+    if (Has(kSampleFlagsPresent)) sample.flags = *word++;
+    if (Has(kSampleCompositionOffsetPresent)) {
       sample.compositionOffset = static_cast<int32_t>(*word++);
     }
   }

@@ -37,7 +37,7 @@ void ReadSoundVersion1Fields(BodyReader& body, MP4SampleEntryInfo& entry) {
   body.U32(entry.bytesPerFrame);
   body.U32(entry.bytesPerSample);
 
-  // These formats do not imply a sample size, and QuickTime states 16 bits for any above that.
+  // These formats imply no sample size, and the entry's own field says 16 for any larger one.
   const bool sizedByFrame = entry.format == "lpcm"_4cc || entry.format == "raw "_4cc ||
                             entry.format == "twos"_4cc || entry.format == "sowt"_4cc;
   if (sizedByFrame && entry.channelCount != 0) {
@@ -190,6 +190,7 @@ class ChildReader {
       if (header.GetSize() > rest) return MP4_STATUS_INVALID_DATA;
 
       if (const Status status = ReadChild(header); status < 0) {
+        // A damaged 'wave' only ends the list; any other damaged configuration fails the entry.
         const bool damagedWave = header.type == "wave"_4cc && status != MP4_STATUS_NO_MEMORY;
         return damagedWave ? MP4_STATUS_OK : status;
       }
