@@ -56,6 +56,7 @@ class CMP4BaseStream {
 
   uint8_t* GetBuffer() const { return buffer.get(); }
   uint32_t GetBytesWritten() const { return static_cast<uint32_t>(bytesWritten); }
+  uint64_t GetBytesWritten64() const { return bytesWritten; }
 
   // A write fails with MP4_STATUS_UNSUPPORTED_OPERATION without a buffer, and with
   // MP4_STATUS_IO_ERROR, touching nothing, when it does not fit. A null `source` writes zeros.

@@ -13,7 +13,8 @@ class SkippedAtom : public CMP4AtomWithData {
   Status Read(CMP4BaseStream* stream) override { return stream->Read(nullptr, dataSize); }
 };
 
-// Any box that its parent does not take. It writes nothing.
+// Any box that its parent does not take. It writes nothing, so a box that has one for a child
+// fails to write with MP4_STATUS_WRITE_SIZE_MISMATCH.
 class CMP4UnknownAtom : public SkippedAtom {
  public:
   using SkippedAtom::SkippedAtom;

@@ -30,6 +30,13 @@ void BodyWriter::Text(std::string_view text) {
 
 void BodyWriter::Box(CMP4BaseAtom& child) {
   if (Failed()) return;
-  const Status result = Measuring() ? child.ComputeSize() : child.Write(stream);
-  Account(result, child.GetSize());
+  if (Measuring()) {
+    const Status result = child.ComputeSize();
+    return Account(result, child.GetSize());
+  }
+  // An opaque box may succeed without writing all that its size counts. Going by the stream lets
+  // the parent's size check find that out.
+  const uint64_t start = stream->GetBytesWritten64();
+  const Status result = child.Write(stream);
+  Account(result, stream->GetBytesWritten64() - start);
 }

@@ -91,6 +91,19 @@ TEST(Container, FailsToWriteWhenAChildDoes) {
   EXPECT_EQ(TryWrite(edts).status, MP4_STATUS_WRITE_SIZE_MISMATCH);
 }
 
+TEST(Container, FailsToWriteWhenAChildWritesLessThanItsSize) {
+  auto unknown = std::make_unique<CMP4UnknownAtom>(CMP4BaseAtom("what"_4cc));
+  auto mdat = std::make_unique<CMP4MediaDataAtom>(CMP4BaseAtom("mdat"_4cc));
+  mdat->chunks = {Text("ab")};
+  mdat->SetDataSize(3, /*large=*/false);
+  std::unique_ptr<CMP4BaseAtom> children[] = {std::move(unknown), std::move(mdat)};
+  for (auto& child : children) {
+    CMP4EditAtom edts;
+    ASSERT_EQ(edts.AppendChild(std::move(child)), MP4_STATUS_OK);
+    EXPECT_EQ(TryWrite(edts).status, MP4_STATUS_WRITE_SIZE_MISMATCH);
+  }
+}
+
 TEST(Container, NeedsTheLargeFormWhenItsChildrenOutgrowTheSizeField) {
   CMP4EditAtom edts;
   auto padding = std::make_unique<CMP4FreeSpaceAtom>(CMP4BaseAtom("free"_4cc));
