@@ -46,6 +46,7 @@ class CMP4BaseAtom {
 
   FourCC GetType() const { return type; }
   void SetType(FourCC boxType) { type = boxType; }
+  uint8_t* GetExtendedType() { return userType.data(); }
   const uint8_t* GetExtendedType() const { return userType.data(); }
   uint64_t GetSize() const { return largeSize != 0 ? largeSize : size; }
   uint64_t GetLargeSize() const { return largeSize; }

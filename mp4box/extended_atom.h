@@ -35,7 +35,7 @@ class CMP4ExtendedAtom : public CMP4BaseAtom {
 
   FourCC kind = 0;
 
-  std::optional<std::string> textType1;  // ends at its first NUL; unset, it is "NULL"
+  std::optional<std::string> textType1;  // ends at its first NUL; unset, it becomes "NULL"
   std::string textType3;
   std::vector<uint8_t> writerEntry;
   std::vector<uint8_t> textType1Entry;

@@ -81,7 +81,8 @@ Status CMP4ExtendedAtom::BuildWriterEntry() {
 }
 
 Status CMP4ExtendedAtom::BuildTextType1Entry() {
-  return BuildTextEntry(1, kJapanese, textType1 ? textType1->c_str() : "NULL", textType1Entry);
+  if (!textType1) textType1 = "NULL";
+  return BuildTextEntry(1, kJapanese, textType1->c_str(), textType1Entry);
 }
 
 Status CMP4ExtendedAtom::BuildTextType3Entry() {

@@ -80,7 +80,7 @@ TEST(ExtendedBox, WritesThePayloadOfItsKind) {
       {"abcd"_4cc, {}},
   };
   CMP4ExtendedAtom uuid;
-  uuid.userType.fill(0xAB);
+  std::fill_n(uuid.GetExtendedType(), 16, uint8_t{0xAB});
   uuid.audioProfileA = 1;
   uuid.audioProfileB = 2;
   uuid.audioProfileC = 3;
@@ -111,6 +111,7 @@ TEST(ExtendedBox, WritesTheTimeZoneTheWriterAndItsTexts) {
   CMP4ExtendedAtom uuid;
   uuid.kind = "auth"_4cc;
   EXPECT_EQ(Written(uuid), expected("NULL", ""));
+  EXPECT_EQ(uuid.textType1, "NULL");
 
   ASSERT_EQ(uuid.SetTextType1(Hex("41 E9 00 42").data(), 4), MP4_STATUS_OK);
   uuid.textType3 = std::string(122, 'x');
