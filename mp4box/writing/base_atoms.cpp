@@ -64,6 +64,7 @@ void CMP4AtomWithData::SetDataSize(uint64_t payloadSize, bool large) {
   if (!large && size == 1) size = 0;  // a 1 would ask for the 64-bit form
 }
 
+// Only ComputeSize comes here: each Write below has its own way with the payload.
 void CMP4AtomWithData::WriteBody(BodyWriter& body) { body.Zeros(dataSize); }
 
 Status CMP4AtomWithData::Write(CMP4BaseStream* stream) {
@@ -75,7 +76,11 @@ Status CMP4AtomWithData::Write(CMP4BaseStream* stream) {
 Status CMP4UnknownAtom::Write(CMP4BaseStream* /*stream*/) { return MP4_STATUS_OK; }
 
 Status CMP4FreeSpaceAtom::Write(CMP4BaseStream* stream) {
-  return CMP4BaseAtom::Write(stream);  // NOLINT(bugprone-parent-virtual-call): with the payload
+  BodyWriter out(stream);
+  WriteHeader(out);
+  out.Zeros(dataSize);
+  bytesWritten = out.Count();
+  return out.Result();
 }
 
 Status CMP4MediaDataAtom::Write(CMP4BaseStream* stream) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "mp4box/base_atom.h"
 
@@ -54,3 +56,9 @@ class BodyWriter {
   uint64_t byteCount = 0;
   Status status = MP4_STATUS_OK;
 };
+
+// The first `count` rows of a table, or all of them if there are fewer.
+template <typename Row>
+std::span<const Row> FirstRows(const std::vector<Row>& rows, uint32_t count) {
+  return {rows.data(), std::min<size_t>(rows.size(), count)};
+}

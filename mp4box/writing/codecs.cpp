@@ -61,6 +61,7 @@ void CMP4ESDAtom::WriteBody(BodyWriter& body) {
 
 void CMP4ESDAtom::WriteEsDescriptor(BodyWriter& body, const MP4AtomSettings& settings) const {
   const bool isShort = HasShortDescriptors(settings);
+  // These layouts have no stream priority, and no ID for sound.
   const bool zeroed =
       settings.layoutOption3 != 0 || settings.layoutOption34 == 9 || settings.layoutOption34 == 10;
   body.U8(kEsDescriptorTag);

@@ -4,14 +4,12 @@
 #include <string_view>
 
 #include "mp4box/writing/body_writer.h"
+#include "mp4box/writing/language_code.h"
 #include "mp4box/writing/local_time.h"
 
 namespace {
 
-// ISO 639-2/T codes as three letters of five bits.
-constexpr uint16_t kEnglish = 0x15C7;
-constexpr uint16_t kJapanese = 0x2A0E;
-constexpr uint16_t kUndetermined = 0x55C4;
+constexpr uint16_t kUndetermined = PackLanguage("und");
 
 enum class Encoding : uint16_t { kBinary = 0, kUtf16 = 1 };
 
@@ -33,7 +31,7 @@ Status BuildTextEntry(uint32_t entryType, uint16_t language, std::string_view te
   WriteEntryHead(out, entryType, language, Encoding::kUtf16);
   for (const char character : text) out.U16(static_cast<uint8_t>(character));
   out.U16(0);
-  if (out.Failed()) return MP4_STATUS_INVALID_ARGUMENT;
+  if (out.Failed()) return MP4_STATUS_INVALID_ARGUMENT;  // the text did not fit
   return GuardAllocation([&] {
     entry.assign(block.GetBuffer(), block.GetBuffer() + out.Count());
     return MP4_STATUS_OK;
@@ -41,9 +39,9 @@ Status BuildTextEntry(uint32_t entryType, uint16_t language, std::string_view te
 }
 
 void WriteTrackMetadata(BodyWriter& body) {
-  body.U32(28);
+  body.U32(28);  // the size of the whole payload
   body.U32("MTDT"_4cc);
-  body.U16(1);  // entries
+  body.U16(1);  // entries, each led by its size
 
   body.U16(18);
   WriteEntryHead(body, 10, kUndetermined, Encoding::kBinary);
@@ -77,12 +75,12 @@ Status CMP4ExtendedAtom::GetTimeZoneMinutes(uint16_t* minutes) {
 }
 
 Status CMP4ExtendedAtom::BuildWriterEntry() {
-  return BuildTextEntry(4, kEnglish, kWriterText, writerEntry);
+  return BuildTextEntry(4, PackLanguage("eng"), kWriterText, writerEntry);
 }
 
 Status CMP4ExtendedAtom::BuildTextType1Entry() {
   if (!textType1) textType1 = "NULL";
-  return BuildTextEntry(1, kJapanese, textType1->c_str(), textType1Entry);
+  return BuildTextEntry(1, PackLanguage("jpn"), textType1->c_str(), textType1Entry);
 }
 
 Status CMP4ExtendedAtom::BuildTextType3Entry() {
@@ -149,10 +147,11 @@ void CMP4ExtendedAtom::WriteAuthorMetadata(BodyWriter& body) {
   body.Fail(BuildTextType1Entry());
   body.Fail(BuildTextType3Entry());
 
-  body.U32(static_cast<uint32_t>(28 + writerEntry.size() + textType1Entry.size() +
-                                 textType3Entry.size()));
+  constexpr size_t kSizeWithoutTextEntries = 28;
+  body.U32(static_cast<uint32_t>(kSizeWithoutTextEntries + writerEntry.size() +
+                                 textType1Entry.size() + textType3Entry.size()));
   body.U32("MTDT"_4cc);
-  body.U16(4);  // entries
+  body.U16(4);  // entries, each led by its size
 
   body.U16(12);
   WriteEntryHead(body, 11, kUndetermined, Encoding::kBinary);

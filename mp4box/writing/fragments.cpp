@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <span>
 
 #include "mp4box/fragments/auxiliary_atoms.h"
@@ -59,15 +58,14 @@ void CTrackFragmentHeaderAtom::WriteBody(BodyWriter& body) {
 void CTrackFragmentRunAtom::WriteBody(BodyWriter& body) {
   body.VersionAndFlags(*this);
   body.U32(sampleCount);
-  if (flags & kDataOffsetPresent) body.U32(static_cast<uint32_t>(dataOffset));
-  if (flags & kFirstSampleFlagsPresent) body.U32(firstSampleFlags);
+  if (Has(kDataOffsetPresent)) body.U32(static_cast<uint32_t>(dataOffset));
+  if (Has(kFirstSampleFlagsPresent)) body.U32(firstSampleFlags);
   body.Declared(sampleCount * GetRecordSize(), [&] {
-    const size_t count = std::min<size_t>(sampleCount, samples.size());
-    for (const MP4TrunSample& sample : std::span(samples).first(count)) {
-      if (flags & kSampleDurationPresent) body.U32(sample.duration);
-      if (flags & kSampleSizePresent) body.U32(sample.size);
-      if (flags & kSampleFlagsPresent) body.U32(sample.flags);
-      if (flags & kSampleCompositionOffsetPresent) {
+    for (const MP4TrunSample& sample : FirstRows(samples, sampleCount)) {
+      if (Has(kSampleDurationPresent)) body.U32(sample.duration);
+      if (Has(kSampleSizePresent)) body.U32(sample.size);
+      if (Has(kSampleFlagsPresent)) body.U32(sample.flags);
+      if (Has(kSampleCompositionOffsetPresent)) {
         body.U32(static_cast<uint32_t>(sample.compositionOffset));
       }
     }

@@ -10,12 +10,12 @@
 #include "mp4box/headers/timed_header_atoms.h"
 #include "mp4box/headers/track_reference_type_atom.h"
 #include "mp4box/writing/body_writer.h"
+#include "mp4box/writing/language_code.h"
 
 namespace {
 
 constexpr uint64_t kSecondsFrom1904To1970 = 2'082'844'800;
 constexpr TransformationMatrix kIdentity = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
-constexpr uint16_t kEnglish = 0x15C7;
 
 uint32_t DefaultTrackFlags(const MP4AtomSettings& settings) {
   constexpr uint32_t kEnabled = 1;
@@ -106,7 +106,8 @@ void CMP4TrackHeaderAtom::WriteBody(BodyWriter& body) {
   body.U32(height << 16);
 }
 
-CMP4MediaHeaderAtom::CMP4MediaHeaderAtom() : TimedHeaderAtom("mdhd"_4cc), language(kEnglish) {}
+CMP4MediaHeaderAtom::CMP4MediaHeaderAtom()
+    : TimedHeaderAtom("mdhd"_4cc), language(PackLanguage("eng")) {}
 
 void CMP4MediaHeaderAtom::WriteBody(BodyWriter& body) {
   body.VersionAndFlags(*this);
@@ -127,7 +128,7 @@ void CMP4HandlerReferenceAtom::WriteBody(BodyWriter& body) {
 
 void CMP4MediaInformationHeaderAtom::WriteBody(BodyWriter& body) {
   if (type == "gmhd"_4cc && graphicMediaHeader) {
-    // The container is this same box, so its own header is left out.
+    // `graphicMediaHeader` stands for this same 'gmhd', whose header has been written already.
     for (const auto& child : graphicMediaHeader->childList) body.Box(*child);
   } else {
     body.VersionAndFlags(*this);

@@ -29,8 +29,7 @@ Status CMP4MovieAtom::ComputeSize() {
 
   auto* padding = dynamic_cast<CMP4FreeSpaceAtom*>(FindChild("free"_4cc));
   if (padding == nullptr) return MP4_STATUS_INVALID_ARGUMENT;
-  constexpr uint64_t kPaddingHeaderSize = 8;
-  const uint64_t leastSize = GetSize() - padding->GetSize() + kPaddingHeaderSize;
+  const uint64_t leastSize = GetSize() - padding->GetSize() + kShortHeaderSize;
   if (reservedSize < leastSize) return MP4_STATUS_INVALID_ARGUMENT;
   padding->SetDataSize(reservedSize - leastSize, /*large=*/false);
   return CMP4ContainerAtom::ComputeSize();

@@ -26,8 +26,8 @@ void WriteVisualFields(BodyWriter& body, const MP4SampleEntryInfo& entry) {
 float NominalRate(const MP4SampleEntryInfo& entry, const CDTSSpecificBoxAtom* ddts) {
   if (entry.version == 2) return 0;
   if (ddts == nullptr) return entry.sampleRate;
-  // A DTS entry states the base rate of its family: 48 kHz for 96 and 192 (ETSI TS 102 114 annex
-  // E).
+  // A DTS entry states the base rate of its family, such as 48 kHz for 96 and 192 kHz
+  // (ETSI TS 102 114 annex E).
   uint32_t rate = ddts->samplingFrequency;
   while (rate > 48000) rate /= 2;
   return static_cast<float>(rate);

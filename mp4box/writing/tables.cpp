@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cmath>
 
 #include "mp4box/tables/sample_table_atom.h"
@@ -7,12 +6,6 @@
 #include "spl/saturate.h"
 
 namespace {
-
-// The first `count` rows, or all of them if there are fewer.
-template <typename Row>
-std::span<const Row> FirstRows(const std::vector<Row>& rows, uint32_t count) {
-  return {rows.data(), std::min<size_t>(rows.size(), count)};
-}
 
 int32_t ToTimescale(int32_t timeUnits, uint32_t timescale) {
   const double ticks = static_cast<double>(timeUnits) / kTimeUnitsPerSecond * timescale;
