@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "demux/huge_pages.h"
+
 void FillDefaultCallbacks(MP4DemuxCallbacks* callbacks) {
   if (callbacks->err_printf_ex == nullptr) callbacks->err_printf_ex = NullPrintf;
   if (callbacks->wrn_printf_ex == nullptr) callbacks->wrn_printf_ex = NullPrintf;
@@ -11,5 +13,11 @@ void FillDefaultCallbacks(MP4DemuxCallbacks* callbacks) {
 }
 
 void NullPrintf(void* /*context*/, const char* /*format*/, ...) {}
-void* DefaultMalloc(void* /*context*/, size_t size) { return std::malloc(size); }
+
+void* DefaultMalloc(void* /*context*/, size_t size) {
+  void* const block = std::malloc(size);
+  PreferHugePages(block, size);
+  return block;
+}
+
 void DefaultFree(void* /*context*/, void* block) { std::free(block); }
