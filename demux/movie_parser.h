@@ -14,6 +14,8 @@ class CMP4Demuxer;
 
 // A track of the movie box while its file is being opened: where its samples so far have left off.
 struct MovieTrack {
+  uint32_t CountEntries() const;  // that its sample table claims
+
   CMP4TrackAtom& box;
   MP4TrackSummary& summary;
   MP4SampleEntryInfo* sampleEntry;  // its first; null unless the track is usable
@@ -52,12 +54,12 @@ class CMP4MovieParser {
   Status BuildSampleIndex(MP4FileInfo* fileInfo);
   void ListTracks(MP4FileInfo* fileInfo);
   uint64_t CountSamples() const;
-  Status SortSampleIndex();
 
+  class TrackMerger;
   Status IndexMovieTracks();
-  Status BuildTrackSampleIndex(MovieTrack& track);
-  void BuildPcmSampleIndex(MovieTrack& track);
-  Status RetimeSamples(std::span<MP4SampleIndexEntry> entries, double timeToSubtract);
+  Status BuildTrackSampleIndex(MovieTrack& track, TrackMerger& merger);
+  static void BuildPcmSampleIndex(MovieTrack& track, TrackMerger& merger);
+  void RetimeSamples(std::span<uint32_t> positions, double timeToSubtract);
 
   struct TrackFragment;
   Status IndexMovieFragments();

@@ -21,6 +21,12 @@ struct MP4SampleIndexEntry {
 };
 static_assert(sizeof(MP4SampleIndexEntry) == 64);
 
+// The order of the index. An empty sample goes first at its offset: once another has been
+// delivered, it would lie behind.
+inline constexpr auto LiesBefore = [](const MP4SampleIndexEntry& a, const MP4SampleIndexEntry& b) {
+  return a.fileOffset != b.fileOffset ? a.fileOffset < b.fileOffset : a.size == 0 && b.size != 0;
+};
+
 // All samples of a file in the order in which they lie there.
 using MP4SampleIndex = HostBlock<MP4SampleIndexEntry>;
 using SampleIndexView = std::span<const MP4SampleIndexEntry>;

@@ -1,6 +1,5 @@
 // Indexes the samples that the movie box lists.
 #include <algorithm>
-#include <numeric>
 #include <utility>
 
 #include "demux/codecs.h"
@@ -74,10 +73,11 @@ void Account(MovieTrack& track, const MP4SampleIndexEntry& entry) {
 
 // A picture that is shown before the sync sample that precedes it leads an open GOP: it refers to
 // the GOP before, where its decoding has to start.
-void GovernLeadingPictures(std::span<MP4SampleIndexEntry> entries) {
+void GovernLeadingPictures(const MP4SampleIndex& index, std::span<const uint32_t> decodeOrder) {
   const MP4SampleIndexEntry* latestSync = nullptr;
   const MP4SampleIndexEntry* earlierSync = nullptr;
-  for (MP4SampleIndexEntry& entry : entries) {
+  for (const uint32_t position : decodeOrder) {
+    MP4SampleIndexEntry& entry = index[position];
     if (entry.isSync) {
       earlierSync = std::exchange(latestSync, &entry);
     } else if (earlierSync != nullptr &&
@@ -89,20 +89,53 @@ void GovernLeadingPictures(std::span<MP4SampleIndexEntry> entries) {
 
 }  // namespace
 
+// Merges a track, as its entries come, with the tracks before it. Those lie at the end of a stretch
+// of the index whose start is the room for this one, so that nothing is overwritten before it is
+// read. An ordinary file thus needs no sorting afterwards, and no second index.
+class CMP4MovieParser::TrackMerger {
+ public:
+  TrackMerger(std::span<MP4SampleIndexEntry> index, size_t start, size_t room)
+      : entries(index), written(start), earlier(start + room) {}
+
+  // Gives the entry's position, which holds until the next track is merged.
+  uint32_t Add(const MP4SampleIndexEntry& entry) {
+    while (earlier < entries.size() && !LiesBefore(entry, entries[earlier])) {
+      entries[written++] = entries[earlier++];
+    }
+    entries[written] = entry;
+    return static_cast<uint32_t>(written++);
+  }
+
+  void ClearUnusedRoom() {
+    std::ranges::fill(entries.subspan(written, earlier - written), MP4SampleIndexEntry{});
+  }
+
+ private:
+  std::span<MP4SampleIndexEntry> entries;
+  size_t written;
+  size_t earlier;  // the next entry of the earlier tracks
+};
+
 // A track whose tables fail part of the way keeps the samples before that. Only in the last usable
 // track does it fail the open.
 Status CMP4MovieParser::IndexMovieTracks() {
+  for (const MovieTrack& track : tracks) fillPosition += track.CountEntries();
+  size_t start = fillPosition;
+
   Status status = MP4_STATUS_OK;
   for (MovieTrack& track : tracks) {
     if (track.sampleEntry == nullptr) continue;
+    start -= track.CountEntries();
+    TrackMerger merger({sampleIndex.data(), fillPosition}, start, track.CountEntries());
     CMP4SampleTableAtom& table = *track.box.GetSampleTable();
     table.SetSequentialAccess(true);
     status = MP4_STATUS_OK;
     if (IsPcmCodec(track.sampleEntry->format)) {
-      BuildPcmSampleIndex(track);
+      BuildPcmSampleIndex(track, merger);
     } else {
-      status = BuildTrackSampleIndex(track);
+      status = BuildTrackSampleIndex(track, merger);
     }
+    merger.ClearUnusedRoom();
     table.SetSequentialAccess(false);
     if (status == MP4_STATUS_NO_MEMORY) break;
     longestDuration = std::max(longestDuration, track.summary.duration);
@@ -110,20 +143,23 @@ Status CMP4MovieParser::IndexMovieTracks() {
   return status;
 }
 
-Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track) {
+Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& merger) {
   CMP4SampleTableAtom& table = *track.box.GetSampleTable();
   const double timescale = GetTimescale(track.box);
   const double editStart = GetEditStartTime(track.box);
   const bool isVideo = track.summary.handlerType == "vide"_4cc;
-  const bool reordered = table.ctts != nullptr && table.ctts->entryCount >= 2;
-  const std::span entries = std::span(sampleIndex).subspan(fillPosition, table.GetSampleCount());
+  const uint32_t count = table.GetSampleCount();
+  const bool reordered = count != 0 && table.ctts != nullptr && table.ctts->entryCount >= 2;
+  HostBlock<uint32_t> positions;
+  if (reordered) positions = {callbacks, count};
+  if (reordered && !positions) return MP4_STATUS_NO_MEMORY;
 
   Status status = MP4_STATUS_OK;
   double time = -editStart;
   double earliestTime = 0x1p63;
   uint64_t fallbackSyncOffset = 0;  // pictures ahead of the first listed sync sample
   uint32_t number = 0;
-  for (; number < entries.size(); ++number) {
+  for (; number < count; ++number) {
     MP4SampleIndexEntry entry{};
     double ticks = 0;
     status = table.GetNextSampleInfo(&entry.fileOffset, &entry.syncOffset, &entry.size, &ticks);
@@ -139,13 +175,13 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track) {
     entry.time = time;
     if (reordered) entry.time += table.ctts->GetNextOffset(number + 1) / timescale;
 
-    entries[number] = entry;
+    const uint32_t position = merger.Add(entry);
+    if (reordered) positions[number] = position;
     Account(track, entry);
     if (entry.isSync) track.syncOffset = entry.fileOffset;
     time += entry.duration;
     earliestTime = std::min(earliestTime, entry.time);
   }
-  fillPosition += number;
   track.summary.sampleCount = number;
   if (track.summary.maxSampleSize == 0) {
     track.summary.maxSampleSize = EstimateSampleSize(progressiveDownload.get());
@@ -155,11 +191,13 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track) {
   // Without an edit to say otherwise, the first picture shown stands at 0.
   const double shift = reordered && editStart == 0 ? earliestTime : 0;
   track.fragmentStartTime = time - shift;
-  return reordered ? RetimeSamples(entries.first(number), shift) : status;
+  if (!reordered) return status;
+  RetimeSamples(std::span(positions).first(number), shift);
+  return MP4_STATUS_OK;
 }
 
 // A chunk that states no frame count has that of the chunk before it.
-void CMP4MovieParser::BuildPcmSampleIndex(MovieTrack& track) {
+void CMP4MovieParser::BuildPcmSampleIndex(MovieTrack& track, TrackMerger& merger) {
   CMP4SampleTableAtom& table = *track.box.GetSampleTable();
   const double timescale = GetTimescale(track.box);
   track.sampleEntry->sampleSize = PcmSampleBits(*track.sampleEntry);
@@ -178,27 +216,23 @@ void CMP4MovieParser::BuildPcmSampleIndex(MovieTrack& track) {
     entry.duration = frames / timescale;
     entry.time = time;
 
-    sampleIndex[fillPosition++] = entry;
+    merger.Add(entry);
     Account(track, entry);
     track.summary.sampleCount += frames;
     track.fragmentStartTime = time += entry.duration;
   }
 }
 
-// Numbers a track's entries in the order of their times; equal ones keep their decode order.
-Status CMP4MovieParser::RetimeSamples(std::span<MP4SampleIndexEntry> entries,
-                                      double timeToSubtract) {
-  for (MP4SampleIndexEntry& entry : entries) entry.time -= timeToSubtract;
-
-  const HostBlock<uint32_t> order(callbacks, entries.size());
-  if (!order) return MP4_STATUS_NO_MEMORY;
-  std::iota(order.begin(), order.end(), 0);
-  SortNearlySorted(std::span(order), [entries](uint32_t a, uint32_t b) {
-    return std::pair(entries[a].time, a) < std::pair(entries[b].time, b);
+// Numbers a track's entries in the order of their times; equal ones keep their decode order, in
+// which the positions ascend.
+void CMP4MovieParser::RetimeSamples(std::span<uint32_t> positions, double timeToSubtract) {
+  for (const uint32_t position : positions) sampleIndex[position].time -= timeToSubtract;
+  SortNearlySorted(positions, [this](uint32_t a, uint32_t b) {
+    return sampleIndex[a].time < sampleIndex[b].time;
   });
-  for (uint32_t rank = 0; rank < order.size(); ++rank)
-    entries[order[rank]].presentationNumber = rank;
+  uint32_t number = 0;
+  for (const uint32_t position : positions) sampleIndex[position].presentationNumber = number++;
 
-  GovernLeadingPictures(entries);
-  return MP4_STATUS_OK;
+  SortNearlySorted(positions);
+  GovernLeadingPictures(sampleIndex, positions);
 }
