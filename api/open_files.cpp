@@ -55,6 +55,7 @@ bool OpenListFile(const Host& host, MP4ListFile& file) {
       file.demuxer->GetFileInfo(&summary) < 0) {
     return false;
   }
+  if (input.error) return false;  // the engine does without some samples that it cannot read
 
   file.mediaDataStart = summary.mediaDataStart;
   file.mediaDataLast = summary.mediaDataStart + summary.mediaDataSize - 1;

@@ -53,11 +53,12 @@ class ParserInput {
   bool SwitchFile(size_t fileIndex);
 
   // The same within the current file, but from the buffer where that still has a number to read.
+  // It leaves an input that has failed so.
   bool MoveTo(uint64_t offset) {
+    if (error) return false;
     constexpr uint64_t kLeastUseful = 4;
     const uint64_t place = offset - (fileOffset - cursor);
-    if (error || place >= end || end - place < kLeastUseful)
-      return SetPosition(currentFile, offset);
+    if (place >= end || end - place < kLeastUseful) return SetPosition(currentFile, offset);
     cursor = place;
     fileOffset = offset;
     return true;
