@@ -43,7 +43,9 @@ bool ParserInput::SwitchFile(size_t fileIndex) {
 bool ParserInput::SetPosition(size_t fileIndex, uint64_t offset) {
   endOfData = false;
   const MP4ListFile& target = files[fileIndex];
-  if (files.size() > 1 && offset > target.lastPosition - target.firstPosition + 1) {
+  // The very end of a part is a place only for an empty sample that ends its media data.
+  const uint64_t size = target.lastPosition - target.firstPosition + 1;
+  if (files.size() > 1 && (offset > size || (offset == size && offset <= target.mediaDataLast))) {
     error = true;
     return host.Fail("Unable to find position in file list");
   }
