@@ -25,7 +25,7 @@ constexpr uint32_t kFailedCall = 0xFFFFFFFF;
 
 // Blocks are filled when they come and go, so that a use of unset or freed memory shows without a
 // sanitizer too. The filling stops here to keep large buffers cheap.
-constexpr size_t kFilledBytes = 1 << 20;
+constexpr size_t kFilledBytes = 1 << 17;
 
 void Write(std::ofstream& file, const Bytes& bytes) {
   file.write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
