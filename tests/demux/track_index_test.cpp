@@ -258,17 +258,14 @@ TEST(TrackIndex, RefusesMoreSamplesThanTheFileHasBytesBeforeItAllocates) {
   }
 }
 
-TEST(TrackIndex, FailsWhenTheHostRefusesTheIndexOrAnyTableForSorting) {
-  constexpr size_t kSampleSize = 1001;  // the buffers for first samples come after all of those
-  const MovieFile file =
-      Movie({Track{.samples = Samples(3, kSampleSize), .compositionOffsets = {0, 40, -40}},
-             Track{.handler = "soun", .samples = Samples(2, kSampleSize)}});
-  const std::vector<size_t> requests = Engine(file).hostRequests;
-  ASSERT_NE(requests.at(1), kSampleSize);
-  for (size_t refused = 1; requests.at(refused - 1) != kSampleSize; ++refused) {
-    const auto refuses = [refused](size_t number, size_t) { return number == refused; };
-    EXPECT_EQ(Engine(file, {.refuses = refuses}).status, MP4_STATUS_NO_MEMORY) << refused;
-  }
+TEST(TrackIndex, NeedsOnlyTheIndexAndTheRetimingTableFromTheHost) {
+  const MovieFile file = Movie({Reordered(), Track{.handler = "soun", .samples = Samples(2, 10)}});
+  const auto openGranting = [&file](size_t blocks) {
+    return Engine(file, {.refuses = [=](size_t number, size_t) { return number > blocks; }}).status;
+  };
+  EXPECT_EQ(openGranting(0), MP4_STATUS_NO_MEMORY);
+  EXPECT_EQ(openGranting(1), MP4_STATUS_NO_MEMORY);
+  EXPECT_EQ(openGranting(2), MP4_STATUS_OK);
 }
 
 }  // namespace
