@@ -7,6 +7,17 @@
 
 namespace {
 
+// The last of `entries` that belongs to the track and lies at `offset`, or null. Another track may
+// have an entry there too, when one of the two is empty or both share their bytes.
+const MP4SampleIndexEntry* FindAtOffset(SampleIndexView entries, uint32_t trackId,
+                                        uint64_t offset) {
+  auto end = std::ranges::upper_bound(entries, offset, {}, &MP4SampleIndexEntry::fileOffset);
+  for (; end != entries.begin() && end[-1].fileOffset == offset; --end) {
+    if (end[-1].trackId == trackId) return &end[-1];
+  }
+  return nullptr;
+}
+
 void ClearAnswer(MP4SeekRequest& request) {
   request.syncPresentationNumber = request.syncDecodeNumber = 0;
   request.presentationNumber = request.decodeNumber = 0;
@@ -91,15 +102,12 @@ Status CStreamInfoVideo::Seek(MP4SeekRequest* request) {
   if (target->syncOffset != 0) seekOffset = target->syncOffset;
   AnswerFound(*request, *target, SamplesPerFrame());
 
-  // Decoding starts at the last entry that has the sync offset and is not after the target.
   const SampleIndexView upToTarget = indexEntries.first(PositionOf(*target) + size_t{1});
-  const auto end =
-      std::ranges::upper_bound(upToTarget, seekOffset, {}, &MP4SampleIndexEntry::fileOffset);
-  if (end == upToTarget.begin() || end[-1].fileOffset != seekOffset) return MP4_STATUS_NOT_FOUND;
-  const MP4SampleIndexEntry& sync = end[-1];
+  const MP4SampleIndexEntry* sync = FindAtOffset(upToTarget, target->trackId, seekOffset);
+  if (sync == nullptr) return MP4_STATUS_NOT_FOUND;
 
-  seekEntry = PositionOf(request->exact != 0 ? *target : sync);
-  AnswerSync(*request, sync, SamplesPerFrame());
+  seekEntry = PositionOf(request->exact != 0 ? *target : *sync);
+  AnswerSync(*request, *sync, SamplesPerFrame());
   return MP4_STATUS_OK;
 }
 

@@ -225,6 +225,15 @@ TEST(SeekingFields, CountsTwoSamplesAsOneFrame) {
             (Place{3, 3, 7 * kTicksPerSample, fieldAt[7]}));
 }
 
+TEST(SeekingTies, ResumesAtItsOwnSyncSampleWhereAnotherTrackHasTheSameOffset) {
+  const Track video{.samples = Samples({10, 10, 0, 10}), .syncSamples = {{1, 3}}};
+  Engine engine(Movie({video, Track{.handler = "soun", .samples = Samples(4, 7), .duration = 9}}));
+  ASSERT_EQ(engine.file.offsets[0][2], engine.file.offsets[1][2]);
+  Parser parser(engine);
+  parser.Run(parser.Seek({.trackId = kVideo, .sampleNumber = 3}).syncOffset);
+  EXPECT_THAT(parser[kVideo].Milliseconds(), testing::ElementsAre(80, 120));
+}
+
 TEST(SeekingTies, FindsTheLastInTheFileOfPicturesOfOneTime) {
   Engine engine(Movie({Track{.samples = Samples(5, 10), .compositionOffsets = {0, 80, 40, 0, 0}}}));
   EXPECT_EQ(Wanted(Parser(engine).Seek({.trackId = 1, .time = 0.03})).decodeNumber, 3u);
