@@ -52,6 +52,7 @@ Status CMP4SendDataDispatcher::Push(uint64_t filePosition, uint8_t* data, uint32
     }
     if (!passOver(remaining)) return MP4_STATUS_OK;
   }
+  // A push that took bytes succeeds, and leaves it to the next to report the end.
   return left == size ? MP4_STATUS_END_OF_DATA : MP4_STATUS_OK;
 }
 
@@ -59,8 +60,8 @@ Status CMP4SendDataDispatcher::DeliverPiece(const Piece& piece, uint32_t* used) 
   std::span<const uint8_t> output(piece.data, piece.size);
   if (options.inbandVideoHeaders != 0 && piece.stream.description.codec == "avc "_4cc &&
       piece.size != 0) {
-    // A piece with only the beginning of a NAL unit waits for a longer one.
-    if (const Status status = ConvertPiece(piece, &output, used); *used == 0) return status;
+    if (const Status status = ConvertPiece(piece, &output, used); status < 0) return status;
+    if (*used == 0) return MP4_STATUS_OK;  // only the beginning of a NAL unit: wait for more
   } else {
     *used = piece.size;
   }

@@ -80,17 +80,21 @@ Status CMP4MovieParser::IndexMovieFragments() {
   }
 
   // The data of a last fragment that nothing follows has not been written yet.
-  for (const auto& moof :
-       std::span(fragments).first(fragments.size() - (endsWithFragment ? 1 : 0))) {
+  if (endsWithFragment) fragments.pop_back();
+
+  for (const auto& moof : fragments) {
     uint64_t dataPosition = moof->GetFileOffset();
     for (const auto* traf : moof->ChildrenOfType<CTrackFragmentAtom>("traf"_4cc)) {
-      if (traf->tfhd == nullptr) return MP4_STATUS_NO_MEMORY;  // as for any missing child
+      if (traf->tfhd == nullptr) return MP4_STATUS_NO_MEMORY;  // how a missing box is reported
       TrackFragment fragment = byTrackId[traf->tfhd->trackId];
       fragment.defaults = GetTrackFragmentDefaults(*traf->tfhd, fragment.defaults);
 
       std::optional<uint64_t> base;
       for (const Run* run : traf->ChildrenOfType<Run>("trun"_4cc)) {
-        if (!base) base = dataPosition = BaseOffset(*moof, *traf->tfhd, *run, dataPosition);
+        if (!base) {
+          dataPosition = BaseOffset(*moof, *traf->tfhd, *run, dataPosition);
+          base = dataPosition;
+        }
         dataPosition = RunStart(*run, *base, dataPosition);
         if (const Status status = AddTrunSamples(fragment, *run, dataPosition); status < 0) {
           return status;

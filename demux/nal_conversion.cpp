@@ -31,8 +31,10 @@ void Divide(MP4NalConversion& c, uint32_t prefixSize, auto takeUnit, auto takeAs
   }
 
   uint64_t unit = unitAt(0);
-  if (unit > c.sampleRemaining && c.sampleRemaining <= prefixSize)
-    return take(takeAsIs, c.inputSize);
+  if (unit > c.sampleRemaining && c.sampleRemaining <= prefixSize) {
+    take(takeAsIs, c.inputSize);
+    return;
+  }
   if (unit > c.sampleRemaining || c.allowPartial) unit = std::min<uint64_t>(unit, c.inputSize);
 
   while (unit <= c.inputSize - c.inputUsed) {

@@ -30,8 +30,9 @@ Status CMP4MovieParser::BuildSampleIndex(MP4FileInfo* fileInfo) {
 
   // Tables of a few bytes can claim billions of samples, which no file of this size could hold.
   const uint64_t count = CountSamples();
-  if (count == 0 || count > std::min<uint64_t>(fileSize, UINT32_MAX))
+  if (count == 0 || count > std::min<uint64_t>(fileSize, UINT32_MAX)) {
     return MP4_STATUS_INVALID_DATA;
+  }
   sampleIndex = {callbacks, count};
   if (!sampleIndex) return MP4_STATUS_NO_MEMORY;
 

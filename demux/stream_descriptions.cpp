@@ -4,6 +4,7 @@
 #include "demux/codecs.h"
 #include "demux/demuxer.h"
 #include "demux/movie_parser.h"
+#include "demux/probes/display_aspect.h"
 #include "demux/probes/probes.h"
 #include "mp4box/time_units.h"
 #include "spl/saturate.h"
@@ -134,8 +135,8 @@ Status CMP4MovieParser::ParseVideoHeaders(const MovieTrack& track, CStreamInfoVi
   const MP4SampleIndexEntry* firstEntry = FindNextEntryOfTrack(sampleIndex, trackId);
   if (firstEntry == nullptr || firstEntry->size == 0) return MP4_STATUS_OK;
   SampleReader first(stream, fileSize, callbacks);
-  if (const Status status = ReadFirstSample(first, *firstEntry); first.Bytes().empty())
-    return status;
+  if (const Status status = ReadFirstSample(first, *firstEntry); status < 0) return status;
+  if (first.Bytes().empty()) return MP4_STATUS_OK;
 
   SampleReader second(stream, fileSize, callbacks);
   const MP4SampleIndexEntry* secondEntry = FindNextEntryOfTrack(sampleIndex, trackId, firstEntry);

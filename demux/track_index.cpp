@@ -57,8 +57,8 @@ uint16_t PcmSampleBits(const MP4SampleEntryInfo& entry) {
 }
 
 uint32_t PcmChunkSize(const MP4SampleEntryInfo& entry, uint32_t frames) {
-  if (!IsAdpcmCodec(entry.format))
-    return frames * ((entry.sampleSize + 7U) / 8) * entry.channelCount;
+  const uint32_t bytesPerSample = (entry.sampleSize + 7U) / 8;
+  if (!IsAdpcmCodec(entry.format)) return frames * bytesPerSample * entry.channelCount;
   const bool wholePackets =
       entry.version == 1 && entry.samplesPerPacket != 0 && frames % entry.samplesPerPacket == 0;
   return wholePackets ? frames / entry.samplesPerPacket * entry.bytesPerFrame : frames;
@@ -117,7 +117,7 @@ class CMP4MovieParser::TrackMerger {
 };
 
 // A track whose tables fail part of the way keeps the samples before that. Only in the last usable
-// track does it fail the open.
+// track does it fail the open; a lack of memory does so in any.
 Status CMP4MovieParser::IndexMovieTracks() {
   for (const MovieTrack& track : tracks) fillPosition += track.CountEntries();
   size_t start = fillPosition;
@@ -219,7 +219,8 @@ void CMP4MovieParser::BuildPcmSampleIndex(MovieTrack& track, TrackMerger& merger
     merger.Add(entry);
     Account(track, entry);
     track.summary.sampleCount += frames;
-    track.fragmentStartTime = time += entry.duration;
+    time += entry.duration;
+    track.fragmentStartTime = time;
   }
 }
 

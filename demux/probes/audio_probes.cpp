@@ -1,6 +1,5 @@
 #include <array>
 #include <string_view>
-#include <tuple>
 
 #include "demux/adts_header.h"
 #include "demux/codecs.h"
@@ -42,7 +41,7 @@ void ProbeAac(CStreamInfoAudio& stream, uint32_t firstSampleSize) {
   if (stream.description.rawDecoderConfigSize == 0) return;
   if (const auto header = BuildAdtsHeader(stream.description, firstSampleSize)) {
     // Only a template: the headers that go in band are built without it.
-    std::ignore = stream.SetDecoderConfig(header->data(), static_cast<uint32_t>(header->size()));
+    (void)stream.SetDecoderConfig(header->data(), static_cast<uint32_t>(header->size()));
   }
 }
 

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <tuple>
 
 #include "demux/stream_info.h"
 
@@ -20,5 +19,5 @@ inline Status SetBothConfigs(demux_mp4::CStreamInfoBase& stream, std::span<const
 // without such a copy, so a lack of memory for it does not fail the open.
 inline void CaptureConfig(demux_mp4::CStreamInfoBase& stream, std::span<const uint8_t> header,
                           size_t limit = SIZE_MAX) {
-  std::ignore = SetBothConfigs(stream, header.first(std::min(limit, header.size())));
+  (void)SetBothConfigs(stream, header.first(std::min(limit, header.size())));
 }

@@ -4,8 +4,6 @@
 #include <array>
 #include <numeric>
 
-#include "demux/probes/probes.h"
-
 namespace {
 
 struct TelevisionFormat {

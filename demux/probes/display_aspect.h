@@ -16,6 +16,9 @@ struct DisplayAspect {
 // whatever the size, and the formats of 525- and 625-line television their nominal 4:3 or 16:9.
 DisplayAspect ComputeDisplayAspect(uint32_t width, uint32_t height, uint32_t sarX, uint32_t sarY);
 
+// Sets the stream's `aspectX` and `aspectY` from its picture size and a sample aspect ratio.
+void SetDisplayAspect(MP4StreamDescription& description, uint32_t sarX, uint32_t sarY);
+
 inline bool HasDisplayAspect(const MP4StreamDescription& description) {
   return description.aspectX != 0 && description.aspectY != 0;
 }
