@@ -21,6 +21,7 @@ Status ReadAndDrop(const CMP4BaseAtom& header, CMP4BaseStream& stream) {
 Status CMP4MovieParser::Init(IMP4DataReader* reader, const MP4OpenOptions* options) {
   if (const Status status = stream.OpenReader(reader); status < 0) return status;
   fileSize = stream.GetRemaining();
+  sampleSource.fileSize = fileSize;
   if (options != nullptr) {
     boxSettings.avcFullFrameRate = static_cast<uint32_t>(options->avcFullFrameRate);
     boxSettings.avcStartCodes = static_cast<uint32_t>(options->avcStartCodes);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "demux/probes/sample_reader.h"
 #include "demux/records.h"
 #include "demux/sample_index.h"
 #include "demux/stream_info.h"
@@ -78,6 +79,7 @@ class CMP4MovieParser {
   const MP4DemuxCallbacks& callbacks;
   CMP4BaseStream stream;
   uint64_t fileSize = 0;
+  SampleSource sampleSource{stream, callbacks};
   MP4AtomSettings boxSettings;
 
   std::unique_ptr<CMP4MovieAtom> movie;

@@ -134,17 +134,17 @@ Status CMP4MovieParser::ParseVideoHeaders(const MovieTrack& track, CStreamInfoVi
 
   const MP4SampleIndexEntry* firstEntry = FindNextEntryOfTrack(sampleIndex, trackId);
   if (firstEntry == nullptr || firstEntry->size == 0) return MP4_STATUS_OK;
-  SampleReader first(stream, fileSize, callbacks);
+  SampleReader first(sampleSource);
   if (const Status status = ReadFirstSample(first, *firstEntry); status < 0) return status;
   if (first.Bytes().empty()) return MP4_STATUS_OK;
 
-  SampleReader second(stream, fileSize, callbacks);
+  SampleReader second(sampleSource);
   const MP4SampleIndexEntry* secondEntry = FindNextEntryOfTrack(sampleIndex, trackId, firstEntry);
   if (track.summary.sampleCount >= 2 && secondEntry != nullptr) {
     (void)second.Read(*secondEntry);  // the probes can do without it
   }
 
-  SampleReader further(stream, fileSize, callbacks);
+  SampleReader further(sampleSource);
   ProbeVideoStream(
       {info, callbacks, track.summary, sampleIndex, further, first.Bytes(), second.Bytes()});
   return MP4_STATUS_OK;
@@ -158,7 +158,7 @@ Status CMP4MovieParser::ParseAudioHeaders(const MovieTrack& track, CStreamInfoAu
 
   const MP4SampleIndexEntry* firstEntry = FindNextEntryOfTrack(sampleIndex, trackId);
   if (firstEntry == nullptr || firstEntry->size == 0) return MP4_STATUS_OK;
-  SampleReader first(stream, fileSize, callbacks);
+  SampleReader first(sampleSource);
   if (const Status status = ReadFirstSample(first, *firstEntry); status < 0) return status;
   if (first.Bytes().empty() && !IsLinearPcmCodec(info.description.codec)) return MP4_STATUS_OK;
   return ProbeAudioStream({track.box, info, *track.sampleEntry, first.Bytes()});

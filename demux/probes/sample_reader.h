@@ -9,23 +9,29 @@
 
 class CMP4BaseStream;
 
+// What the readers of one open share.
+struct SampleSource {
+  CMP4BaseStream& stream;
+  const MP4DemuxCallbacks& callbacks;
+  uint64_t fileSize = 0;
+  uint64_t bytesRead = 0;
+};
+
 // Reads samples while a file is opened, into one buffer from the host that it reuses.
 class SampleReader {
  public:
-  SampleReader(CMP4BaseStream& source, uint64_t sourceSize, const MP4DemuxCallbacks& host)
-      : stream(source), fileSize(sourceSize), callbacks(host) {}
+  explicit SampleReader(SampleSource& shared) : source(shared) {}
 
   // MP4_STATUS_NO_MEMORY when the host refuses a buffer. A sample larger than the whole file cannot
-  // be read, and gets none.
+  // be read, and gets none. Once the source has given the file's size several times over, a read
+  // succeeds without bytes.
   Status Read(const MP4SampleIndexEntry& entry);
 
-  // Empty unless the last Read succeeded. A probe may convert the bytes in place.
+  // Those of the last Read, if it got any. A probe may convert the bytes in place.
   std::span<uint8_t> Bytes() const { return {buffer.data(), size}; }
 
  private:
-  CMP4BaseStream& stream;
-  uint64_t fileSize;
-  const MP4DemuxCallbacks& callbacks;
+  SampleSource& source;
   HostBlock<uint8_t> buffer;
   size_t size = 0;
 };

@@ -186,6 +186,19 @@ TEST(FirstSample, FailsTheOpenWhenItCannotBeReadAndTheSecondDoesNot) {
   }
 }
 
+TEST(FirstSample, IsNotSearchedAnewForEachOfManyTracksThatShareIt) {
+  constexpr uint32_t kSize = 50'000;
+  const Track owner = Video({.format = "h264"}, Samples(1, kSize));
+  Track sharer = Video({.format = "h264"}, Samples(1, 1));
+  sharer.replace = {Stsz({kSize}), Stco({Movie({owner}).mediaDataStart})};
+  std::vector<Track> tracks(100, sharer);
+  tracks[0] = owner;
+
+  const Engine engine(Movie(tracks));
+  EXPECT_EQ(engine.Streams().size(), 100u);
+  EXPECT_LT(std::ranges::count(engine.hostRequests, kSize), 25);
+}
+
 TEST(FirstSample, IsDoneWithoutWhenTheHostRefusesItsBuffer) {
   constexpr size_t kSize = 404;
   Track pcm = Audio({.format = "sowt"}, Samples(kSize / 2, 4));

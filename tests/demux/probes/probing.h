@@ -78,7 +78,8 @@ inline ProbeResult ProbeVideo(VideoTrack track) {
   MP4DemuxCallbacks host;
   if (!track.hostHasMemory) host.malloc_ex = [](void*, size_t) -> void* { return nullptr; };
   FillDefaultCallbacks(&host);
-  SampleReader furtherSamples(source, file.size, host);
+  SampleSource samples{source, host, file.size};
+  SampleReader furtherSamples(samples);
   const MP4TrackSummary summary{.trackId = 1, .sampleCount = track.samples.size()};
   Bytes first = track.samples[0];
   Bytes second = track.samples.size() > 1 ? track.samples[1] : Bytes{};
