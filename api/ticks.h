@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "api/include/vl_demux_mp4.h"
-#include "mp4box/time_units.h"
 #include "spl/saturate.h"
+#include "spl/time_units.h"
 
 inline constexpr double kTicksPerTimeUnit = double{MP4DMUX_TICKS_PER_SECOND} / kTimeUnitsPerSecond;
 

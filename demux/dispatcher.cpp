@@ -4,8 +4,8 @@
 
 #include "demux/adts_header.h"
 #include "demux/nal_conversion.h"
-#include "mp4box/time_units.h"
 #include "spl/saturate.h"
+#include "spl/time_units.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "demux/movie_parser.h"
 #include "demux/probes/display_aspect.h"
 #include "demux/probes/probes.h"
-#include "mp4box/time_units.h"
 #include "spl/saturate.h"
+#include "spl/time_units.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "demux/stream_info.h"
 #include "demux/track_lookup.h"
-#include "mp4box/time_units.h"
+#include "spl/time_units.h"
 
 namespace {
 

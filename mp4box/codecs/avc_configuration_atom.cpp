@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "mp4box/body_reader.h"
-#include "mp4box/time_units.h"
 #include "spl/h264/h264_aspect_ratio.h"
 #include "spl/h264/h264_parser.h"
 #include "spl/saturate.h"
+#include "spl/time_units.h"
 
 using SPL_H264::H264HdrSeqParSet;
 

@@ -1,9 +1,9 @@
 #include <cmath>
 
 #include "mp4box/tables/sample_table_atom.h"
-#include "mp4box/time_units.h"
 #include "mp4box/writing/body_writer.h"
 #include "spl/saturate.h"
+#include "spl/time_units.h"
 
 namespace {
 

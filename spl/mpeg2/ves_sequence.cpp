@@ -6,6 +6,7 @@
 
 #include "spl/base_parser.h"
 #include "spl/saturate.h"
+#include "spl/time_units.h"
 
 namespace SPL_VES {
 
@@ -66,7 +67,7 @@ bool VESSeqHdr::ReadSequenceHeader(SyntaxReader& bits) {
 bool VESSeqHdr::DeriveFormat() {
   const size_t rateIndex = frame_rate_code - size_t{1};
   frameRate = rateIndex < kFrameRates.size() ? kFrameRates[rateIndex] : 25;
-  frameDuration = SPL::TruncateTo<int64_t>(10'000'000 / frameRate + 0.5);
+  frameDuration = SPL::TruncateTo<int64_t>(kTimeUnitsPerSecond / frameRate + 0.5);
 
   const size_t aspectIndex = aspect_ratio_information - size_t{1};
   if (aspectIndex >= kPelAspectRatios.size()) return false;
