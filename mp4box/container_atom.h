@@ -81,8 +81,17 @@ class CMP4ContainerAtom : public CMP4BaseAtom, public CMP4BaseContainerAtom {
     return CreateListed(latest);
   }
 
-  // The steps of those two, for the creators that differ. MakeChild reads or builds a child, which
-  // exists afterwards even if that failed. Keep gives it to a list and passes `status` on.
+  // A child that `member` points at even if its read fails; it is listed only if that succeeds.
+  template <typename Child>
+  Status CreateRetained(Child*& member) {
+    std::unique_ptr<Child> child;
+    const Status status = MakeChild(child);
+    if (!child) return status;
+    return Keep(status < 0 ? unlistedChildren : childList, std::move(child), member, status);
+  }
+
+  // The steps of those three, for the creators that differ. MakeChild reads or builds a child,
+  // which exists afterwards even if that failed. Keep gives it to a list and passes `status` on.
   template <typename Child>
   Status MakeChild(std::unique_ptr<Child>& child);
 
@@ -102,7 +111,7 @@ class CMP4ContainerAtom : public CMP4BaseAtom, public CMP4BaseContainerAtom {
 
   CMP4BaseStream* stream = nullptr;
   const CMP4BaseAtom* pendingHeader = nullptr;  // of the child being read; null while building
-  ChildList unlistedChildren;                   // failed ones that a typed member still points at
+  ChildList unlistedChildren;                   // those that only a typed member points at
 
  private:
   std::vector<FourCC> defaultChildTypes;

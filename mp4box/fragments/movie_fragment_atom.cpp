@@ -18,8 +18,9 @@ Status CTrackFragmentAtom::CreateChild(FourCC childType) {
 Status CTrackFragmentAtom::CreateTrickPlay() {
   std::unique_ptr<CTrickPlayBox> child;
   const Status status = MakeChild(child);
-  CTrickPlayBox* kept = nullptr;
-  return child ? Keep(childList, std::move(child), kept, status) : status;
+  if (!child) return status;
+  const Status appended = AppendChild(std::move(child));
+  return appended < 0 ? appended : status;
 }
 
 uint64_t CTrackFragmentAtom::GetSampleCount() const {

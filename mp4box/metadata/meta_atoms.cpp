@@ -36,17 +36,9 @@ Status CGenericMetaAtom::Read(CMP4BaseStream* stream) {
   return body.Failed() ? body.Result() : MP4_STATUS_OK;
 }
 
-template <typename Child>
-Status CMetaAtom::CreateLatest(Child*& member) {
-  std::unique_ptr<Child> child;
-  const Status status = MakeChild(child);
-  if (!child) return status;
-  return Keep(status < 0 ? unlistedChildren : childList, std::move(child), member, status);
-}
-
 // Under the settings in force while files are read, SetHandler leaves the file's handler alone.
 Status CMetaAtom::CreateHandler() {
-  const Status created = CreateLatest(hdlr);
+  const Status created = CreateRetained(hdlr);
   if (created < 0) return created;
   const Status named = hdlr->SetHandler("meta"_4cc, 0);
   return named < 0 ? named : created;
@@ -55,7 +47,7 @@ Status CMetaAtom::CreateHandler() {
 Status CMetaAtom::CreateMetaChild(FourCC childType) {
   switch (childType) {
     case "hdlr"_4cc: return CreateHandler();
-    case "xml "_4cc: return CreateLatest(xml);
+    case "xml "_4cc: return CreateRetained(xml);
     default: return MP4_STATUS_OK;
   }
 }

@@ -50,6 +50,4 @@ class CMetaAtom : public CMP4ContainerAtom {
 
  private:
   Status CreateHandler();
-  template <typename Child>
-  Status CreateLatest(Child*& member);
 };

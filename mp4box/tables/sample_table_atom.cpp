@@ -23,10 +23,7 @@ Status CMP4SampleTableAtom::CreateTable(FourCC childType) {
 
 Status CMP4SampleTableAtom::CreateCompositionOffset() {
   Drop(ctts);
-  std::unique_ptr<CMP4CompositionTimeToSampleAtom> child;
-  const Status status = MakeChild(child);
-  if (!child) return status;
-  return Keep(status < 0 ? unlistedChildren : childList, std::move(child), ctts, status);
+  return CreateRetained(ctts);
 }
 
 Status CMP4SampleTableAtom::ParseSampleDescriptions(FourCC handlerType) {
