@@ -34,6 +34,7 @@ const uint8_t* BaseParserSimple::FindNextStartCode() {
   return nullptr;
 }
 
+// Counts from one start code's length before the offset, but never from before the buffer.
 int32_t BaseParserSimple::GetUnitBytes() const {
   return static_cast<int32_t>(GetRemaining() + std::min(offset, startCodeLength));
 }

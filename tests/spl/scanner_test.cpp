@@ -43,6 +43,10 @@ TEST(Scanner, AdvancesFromTheStartCodeAndStaysInTheBuffer) {
   };
   scanner.FindNextStartCode();
   EXPECT_EQ(advance(2), Values(9, 3));
+  SPL::Unit unit;
+  scanner.GetCurrentUnit(unit);  // less than a start code lies behind the offset
+  EXPECT_EQ(unit.data, bytes.data());
+  EXPECT_EQ(unit.length, 10);
   EXPECT_EQ(advance(2), Values(7, 5));
   EXPECT_EQ(advance(INT32_MAX), Values(5, 10));
   EXPECT_EQ(advance(-100), Values(0, 0));
