@@ -70,7 +70,7 @@ class BodyReader {
   bool Failed() const { return status < 0; }
 
   // Three ways to end. Result is the status so far; FinishFields also reports an overrun; Finish
-  // also skips the rest of the box, whose being cut short by the end of the data does not count.
+  // also skips the rest of the box. Should the data end within that rest, the status is unchanged.
   Status Result() const { return status; }
   Status FinishFields();
   Status Finish();

@@ -39,7 +39,8 @@ class CMovieFragmentAtom : public CMP4ContainerAtom {
   Status CreateFragmentHeader() { return CreateSingle(mfhd); }
   Status CreateTrackFragment() { return CreateListed<CTrackFragmentAtom>(); }
 
-  // Counts from 0; null past the last. Both walk `childList`, as a caller that wants all should.
+  // Counts from 0; null past the last. Each call walks `childList`: to visit all track fragments,
+  // use ChildrenOfType.
   CTrackFragmentAtom* GetTrackFragment(uint32_t index) const;
   uint32_t GetTrackFragmentCount() const;
 

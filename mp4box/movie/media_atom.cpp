@@ -50,7 +50,7 @@ Status CMP4MediaInformationAtom::CreateMediaInfoHeader() {
   const Status status = CreateSingle(mediaHeader);
   if (status < 0 || pendingHeader == nullptr || stbl == nullptr || entriesParsed) return status;
 
-  // In this order of the two boxes, damaged entries cost the file only this track.
+  // When the header comes after the table, damaged entries do not fail the read.
   const Status parsed = ParseEntries();
   return parsed == MP4_STATUS_NO_MEMORY ? parsed : status;
 }

@@ -28,7 +28,8 @@ constexpr uint8_t kRatePack = 0x64;
 constexpr size_t kVideoSourceOffset = 448;
 constexpr size_t kVideoControlOffset = 453;
 constexpr size_t kRateOffset = 468;
-// The source pack is in the first audio block of an odd DIF sequence and the fourth of an even one.
+// The AAUX source pack is sought in the first audio block and then in the fourth, which is its
+// place in an even DIF sequence such as this one. Every sixteenth block is an audio block.
 constexpr std::array<size_t, 2> kAudioSourceOffsets = {483, 483 + 3 * 16 * 80};
 // One pack in each of the six sync blocks of the two subcode blocks.
 constexpr std::array<size_t, 12> kSubcodeOffsets = {86,  94,  102, 110, 118, 126,

@@ -43,7 +43,7 @@ class DVInfo : public SPL::BaseHeaderSimple {
   bool integerRateFlag = false;
 
   bool hasAudio = false;
-  uint32_t audioFormat = 0;
+  uint32_t audioFormat = 0;  // 4 once the audio has been examined
   uint32_t audioSampleRate = 0;
   uint32_t audioBitsPerSample = 0;
   uint32_t audioChannels = 0;
