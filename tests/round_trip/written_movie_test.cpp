@@ -12,7 +12,7 @@
 #include "mp4box/headers/file_type_atom.h"
 #include "mp4box/movie/movie_atom.h"
 #include "mp4box/opaque_atoms.h"
-#include "mp4box/time_units.h"
+#include "spl/time_units.h"
 #include "tests/mp4box/box_io.h"
 #include "tests/support/clips.h"
 #include "tests/support/fake_host.h"
