@@ -33,13 +33,12 @@ int32_t MP4ParserRecord::PushChunk(bool fetching) {
     refused = 0;
     if (sampleBegun) {
       wanted = kChunkSize;
-    } else if (status == MP4_STATUS_END_OF_DATA || input.FileOffset() > file.mediaDataLast) {
+    } else if (status == MP4_STATUS_END_OF_DATA || lastData) {
       wanted = kChunkSize;
       SwitchToNextFileOnPush();
     } else {
       wanted = offer.size() + kChunkSize;
       refused = offer.size();
-      input.endOfData = lastData;
     }
   }
   return input.error ? -1 : 0;
@@ -50,8 +49,13 @@ void MP4ParserRecord::SwitchToNextFileOnPush() {
   input.endOfData = next == list.files.size();
   if (input.endOfData) return;
 
+  // A part that ends inside a sample loses that sample. If the host has been copied its start, it
+  // would take that for the start of the next.
+  input.error = std::ranges::any_of(streamSlots, [](const MP4StreamSlot& slot) {
+    return slot.sampleOpen && slot.directCopy && slot.pcmConverter == nullptr;
+  });
   DropOpenSamples();
-  if (!input.SwitchFile(next)) return;
+  if (input.error || !input.SwitchFile(next)) return;
   if (list.files[next].demuxer->FlushParser(engineParserNumber) < 0) {
     input.error = true;
     host.Fail("Unable to reset parser");

@@ -91,6 +91,23 @@ TEST_P(SplitRecording, NamesAPartThatHasGoneMissing) {
   EXPECT_TRUE(Same(parser.BytesOf(0), Then(first, {first[2]})));
 }
 
+TEST_P(SplitRecording, GoesOnAfterACutPartUnlessTheHostHoldsHalfASample) {
+  const MovieFile whole = Movie({Video(first)}, {.moovFirst = true});
+  for (const size_t intoSample : {0U, 1U}) {
+    FakeHost plain(BackEnd::kPlainFiles);
+    const Bytes cut = Slice(whole.bytes, 0, whole.offsets[0][2] + intoSample);
+    ASSERT_EQ(plain.Open(plain.AddList({cut, Movie({Video(second)}).bytes})), kOk);
+    HostParser parser(plain, options);
+    ASSERT_EQ(parser.Add(0), kOk);
+    if (options.directCopy && intoSample != 0) {
+      EXPECT_EQ(parser.ReadAll(), Outcome::kFailed);
+      ASSERT_EQ(parser.Seek({.sample = std::ssize(first)}), kOk);
+    }
+    EXPECT_EQ(parser.ReadAll(), Outcome::kEnd);
+    EXPECT_TRUE(Same(parser.BytesOf(0), Then(From(first, 0, 2), second)));
+  }
+}
+
 TEST_P(SplitRecording, DoesNotSeekIntoTheNextPartForASampleThatWasCutOff) {
   const MovieFile whole = Movie({Video(Samples(5, 100))}, {.moovFirst = true});
   const Bytes cut = Slice(whole.bytes, 0, whole.offsets[0][3]);
