@@ -50,7 +50,5 @@ CTrackFragmentAtom* CMovieFragmentAtom::GetTrackFragment(uint32_t index) const {
 }
 
 uint32_t CMovieFragmentAtom::GetTrackFragmentCount() const {
-  return static_cast<uint32_t>(
-      std::count_if(childList.begin(), childList.end(),
-                    [](const auto& child) { return child->GetType() == "traf"_4cc; }));
+  return static_cast<uint32_t>(std::ranges::count(childList, "traf"_4cc, &CMP4BaseAtom::GetType));
 }
