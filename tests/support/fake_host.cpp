@@ -13,6 +13,12 @@
 #include <string_view>
 #include <utility>
 
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#else
+#define VALGRIND_MAKE_MEM_UNDEFINED(block, size) static_cast<void>(0)
+#endif
+
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -27,6 +33,21 @@ constexpr uint32_t kFailedCall = 0xFFFFFFFF;
 // sanitizer too. The filling stops here to keep large buffers cheap.
 constexpr size_t kFilledBytes = 1 << 17;
 
+thread_local bool libraryRunning = false;
+
+// Marks a call into the library, or one back from it, for as long as it lasts.
+template <bool kOfLibrary>
+struct Turn {
+  ~Turn() { libraryRunning = before; }
+  const bool before = std::exchange(libraryRunning, kOfLibrary);
+};
+using HostTurn = Turn<false>;
+
+auto CallLibrary(auto function, auto... arguments) {
+  const Turn<true> turn;
+  return function(arguments...);
+}
+
 void Write(std::ofstream& file, const Bytes& bytes) {
   file.write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
   if (!file.flush()) throw std::runtime_error("Cannot write a scratch file");
@@ -38,6 +59,8 @@ Bytes ReadAt(const MovieFile& file, uint64_t position, size_t count) {
 }
 
 }  // namespace
+
+bool IsLibraryRunning() { return libraryRunning; }
 
 std::string NarrowName(const Path& path) {
 #ifdef _WIN32
@@ -88,6 +111,7 @@ struct HostServices {
   static FakeHost& Host(void* context) { return *static_cast<FakeHost*>(context); }
 
   static void* Allocate(void* context, size_t size) {
+    const HostTurn turn;
     FakeHost& host = Host(context);
     if (host.allocation.Strikes()) return nullptr;
     host.bytesAllocated += size;
@@ -95,7 +119,9 @@ struct HostServices {
     void* block = std::malloc(std::max<size_t>(size, 1));
     if (block == nullptr) return nullptr;
     host.blocks[block] = size;
-    return std::memset(block, 0xA5, std::min(size, kFilledBytes));
+    std::memset(block, 0xA5, std::min(size, kFilledBytes));
+    VALGRIND_MAKE_MEM_UNDEFINED(block, size);
+    return block;
   }
 
   static void Release(void* context, void* block) {
@@ -105,6 +131,7 @@ struct HostServices {
   }
 
   static void PrintError(void* context, const char* format, ...) {
+    const HostTurn turn;
     char text[1024];
     va_list arguments;
     va_start(arguments, format);
@@ -127,6 +154,7 @@ struct HostServices {
   }
 
   static int32_t OpenNarrow(void* context, const char* name, uint64_t* handle) {
+    const HostTurn turn;
     for (const auto& [path, file] : Host(context).files) {
       if (NarrowName(path) == name) return Open(Host(context), path, handle);
     }
@@ -134,6 +162,7 @@ struct HostServices {
   }
 
   static int32_t OpenWide(void* context, const mp4dmux_wchar* name, uint64_t* handle) {
+    const HostTurn turn;
     return Open(Host(context), name, handle);
   }
 
@@ -151,6 +180,7 @@ struct HostServices {
   }
 
   static int32_t Read(void* context, uint64_t handle, void* buffer, uint32_t size) {
+    const HostTurn turn;
     FakeHost& host = Host(context);
     FakeHost::Handle* file = Find(host, handle);
     if (file == nullptr || host.read.Strikes()) return -1;
@@ -266,6 +296,7 @@ Path FakeHost::AddList(std::vector<Bytes> parts) {
 }
 
 void* FakeHost::Lookup(void* host, const char* name) {
+  const HostTurn turn;
   HostServices::Host(host).lookups.emplace_back(name);
   const std::string_view wanted = name;
   if (std::ranges::count(HostServices::Host(host).withheld, wanted) != 0) return nullptr;
@@ -277,7 +308,7 @@ void* FakeHost::Lookup(void* host, const char* name) {
 
 bool FakeHost::New() {
   Free();
-  instance = mp4DemuxNew(Lookup, this, &settings);
+  instance = CallLibrary(mp4DemuxNew, Lookup, this, &settings);
   return instance != nullptr;
 }
 
@@ -289,8 +320,9 @@ void FakeHost::Free() {
 
 int32_t FakeHost::Open(const Path& path, NameWidth width) {
   if (instance == nullptr && !New()) return MP4DMUX_ERROR;
-  return width == NameWidth::kWide ? mp4DemuxOpenW(instance, nullptr, WideName(path).c_str())
-                                   : mp4DemuxOpen(instance, nullptr, NarrowName(path).c_str());
+  return width == NameWidth::kWide
+             ? CallLibrary(mp4DemuxOpenW, instance, nullptr, WideName(path).c_str())
+             : CallLibrary(mp4DemuxOpen, instance, nullptr, NarrowName(path).c_str());
 }
 
 namespace {
@@ -357,6 +389,7 @@ Receiver::Receiver(FakeHost& owner, bool wantsDirectCopy)
 }
 
 uint32_t Receiver::Copy(const uint8_t* data, uint32_t size) {
+  const HostTurn turn;
   EXPECT_TRUE(directCopy);
   if (size != 0 && host.copy.Strikes()) return size - 1;
   copied.insert(copied.end(), data, data + size);
@@ -364,6 +397,7 @@ uint32_t Receiver::Copy(const uint8_t* data, uint32_t size) {
 }
 
 void Receiver::Put(uint32_t infoId, const void* info, uint32_t size) {
+  const HostTurn turn;
   if (!std::exchange(hasStamp, !hasStamp)) {
     ASSERT_EQ(infoId, uint32_t{TIMESTAMP_INFO_ID});
     ASSERT_EQ(size, 72u);
@@ -377,7 +411,9 @@ void Receiver::Put(uint32_t infoId, const void* info, uint32_t size) {
 
 Outcome Receiver::Fetch() {
   auto info = Soiled<sample_info_struct>();
-  if (const uint32_t result = putInfo(this, 0, SAMPLE_INFO_ID, &info, sizeof info); result != 0) {
+  const uint32_t result =
+      CallLibrary([&] { return putInfo(this, 0, SAMPLE_INFO_ID, &info, sizeof info); });
+  if (result != 0) {
     EXPECT_EQ(result, kFailedCall);
     return Outcome::kFailed;
   }
@@ -427,7 +463,7 @@ HostParser::HostParser(FakeHost& owner, const ParserOptions& parserOptions)
   settings.inbandVideoHeaders = options.inbandVideoHeaders;
   settings.adtsHeaders = options.adtsHeaders;
   settings.convertPcm = options.convertPcm;
-  number = mp4DemuxNewParser(host.instance, &settings);
+  number = CallLibrary(mp4DemuxNewParser, host.instance, &settings);
   bufferSize = settings.bufferSize;
 }
 
@@ -438,7 +474,7 @@ void HostParser::Free() {
 int32_t HostParser::Add(int32_t stream) {
   Receiver& receiver = receivers.emplace_back(host, options.directCopy);
   const mp4dmux_stream_settings settings{stream, &receiver};
-  const int32_t result = mp4DemuxAddStream(host.instance, number, &settings);
+  const int32_t result = CallLibrary(mp4DemuxAddStream, host.instance, number, &settings);
   // A pull-mode stream whose first seek fails is added all the same, as its user pointer shows.
   if (result == MP4DMUX_OK || receiver.userPointer != nullptr) {
     receiverOf[stream] = &receiver;
@@ -452,6 +488,10 @@ int32_t HostParser::Remove(int32_t stream) {
   return mp4DemuxRemoveStream(host.instance, number, &settings);
 }
 
+int32_t HostParser::Push() { return CallLibrary(mp4DemuxPush, host.instance, number); }
+
+int32_t HostParser::Wake() { return CallLibrary(mp4DemuxWakeParser, host.instance, number); }
+
 int32_t HostParser::Seek(const SeekRequest& request) {
   sought = {};
   sought.parserNumber = number;
@@ -461,7 +501,7 @@ int32_t HostParser::Seek(const SeekRequest& request) {
   sought.exactStart = request.exact;
   sought.syncForward = request.syncAfter;
   sought.syncSearch = request.syncBefore;
-  const int32_t result = mp4DemuxSeek(host.instance, &sought);
+  const int32_t result = CallLibrary(mp4DemuxSeek, host.instance, &sought);
   if (result == MP4DMUX_OK && !request.syncAfter && !request.syncBefore) {
     for (Receiver& receiver : receivers) receiver.copied.clear();
   }

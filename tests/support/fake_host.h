@@ -54,6 +54,10 @@ class Fault {
   size_t last = 0;
 };
 
+// Whether this thread is running the library's code and not its host's, for a test that makes the
+// operator new fail which the two share.
+bool IsLibraryRunning();
+
 enum class BackEnd { kPlainFiles, kCallbacks, kIoStruct };
 enum class NameWidth { kNarrow, kWide };
 constexpr BackEnd kBackEnds[] = {BackEnd::kPlainFiles, BackEnd::kCallbacks, BackEnd::kIoStruct};
@@ -204,9 +208,9 @@ class HostParser {
   void Free();
   int32_t Add(int32_t stream);  // with a new receiver
   int32_t Remove(int32_t stream);
-  int32_t Push() { return mp4DemuxPush(host.instance, number); }
+  int32_t Push();
   int32_t Sleep() { return mp4DemuxSleepParser(host.instance, number); }
-  int32_t Wake() { return mp4DemuxWakeParser(host.instance, number); }
+  int32_t Wake();
   int32_t Seek(const SeekRequest& request);  // the answer is in `sought`
 
   Outcome Step();     // one push, or in pull mode one fetch of the stream added last
