@@ -3,6 +3,7 @@
 build_packages=(g++ cmake ninja-build)
 test_packages=("${build_packages[@]}" libgtest-dev libgmock-dev)
 windows_packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest)
+fuzz_packages=("${build_packages[@]}" clang libclang-rt-dev llvm)
 
 # Installs those of the given packages that are missing. Where there is no apt it names them and
 # carries on, since the tools may well be there under other names.
