@@ -23,8 +23,10 @@ Status CMP4MovieParser::Init(IMP4DataReader* reader, const MP4OpenOptions* optio
   fileSize = stream.GetRemaining();
   sampleSource.fileSize = fileSize;
   if (options != nullptr) {
+    // NOLINTBEGIN(bugprone-signed-char-misuse): the options are numbers, and keep their sign.
     boxSettings.avcFullFrameRate = static_cast<uint32_t>(options->avcFullFrameRate);
     boxSettings.avcStartCodes = static_cast<uint32_t>(options->avcStartCodes);
+    // NOLINTEND(bugprone-signed-char-misuse)
   }
   return MP4_STATUS_OK;
 }
