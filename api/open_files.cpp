@@ -18,10 +18,13 @@ class MP4DataReader final : public IMP4DataReader {
     return input.MoveTo(position) ? MP4_STATUS_OK : MP4_STATUS_INVALID_ARGUMENT;
   }
 
-  // The file may end among the bytes asked for; the rest are 0 then.
+  // The file may end among the bytes asked for; the rest are 0 then. If it ends before them, the
+  // host is spared a seek whose refusal would look like an I/O error.
   Status Read(uint8_t* buffer, int32_t size, uint64_t position, uint32_t* bytesRead) override {
     *bytesRead = 0;
-    if (!input.MoveTo(position) || size < 1) return MP4_STATUS_INVALID_ARGUMENT;
+    if (size < 1 || position >= GetSize() || !input.MoveTo(position)) {
+      return MP4_STATUS_INVALID_ARGUMENT;
+    }
 
     std::span wanted(buffer, static_cast<size_t>(size));
     while (!wanted.empty()) {

@@ -123,6 +123,18 @@ TEST(Input, AnyReadErrorFailsTheOpen) {
   }
 }
 
+TEST(Input, OpensAFileCutBeforeItsSecondSampleWithoutSeekingThere) {
+  const std::vector<Bytes> samples = Samples(2, 200);
+  const MovieFile file = Movie({Video(samples)}, {.moovFirst = true});
+  FakeHost host;
+  host.seeksOnlyToBytes = true;
+  ASSERT_EQ(host.Open(host.AddFile("a.mp4", Slice(file.bytes, 0, file.offsets[0][1]))), kOk);
+  HostParser parser(host);
+  ASSERT_EQ(parser.Add(0), kOk);
+  EXPECT_EQ(parser.ReadAll(), Outcome::kEnd);
+  EXPECT_TRUE(Same(parser.BytesOf(0), {samples[0]}));
+}
+
 TEST(Input, ReadsNoFurtherThanTheMediaData) {
   const MovieFile file = Movie({Video(ManySamples())});
   FakeHost host;

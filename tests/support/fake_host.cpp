@@ -175,6 +175,7 @@ struct HostServices {
   static int32_t Seek(void* context, uint64_t handle, uint64_t position) {
     FakeHost::Handle* file = Find(Host(context), handle);
     if (file == nullptr || Host(context).seek.Strikes()) return 1;
+    if (Host(context).seeksOnlyToBytes && position >= file->file->Size()) return 1;
     file->position = position;
     return 0;
   }

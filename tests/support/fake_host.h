@@ -103,6 +103,7 @@ class FakeHost {
   external_io_settings io{};
   std::vector<std::string> withheld;  // names that Lookup does not know
   size_t maxRead = SIZE_MAX;          // longer reads come up short
+  bool seeksOnlyToBytes = false;      // a seek to the end of a file, or beyond, fails
 
   Fault allocation;
   Fault open;  // these three do not apply to kPlainFiles
