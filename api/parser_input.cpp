@@ -62,12 +62,15 @@ bool ParserInput::Load() {
   return file.Seek(fileOffset) && RefillUpTo(buffer->size);
 }
 
+uint64_t ParserInput::ReadLimit() const {
+  return extent == Extent::kWholeFile ? CurrentFile().fileSize
+                                      : SPL::SaturatingAdd(CurrentFile().mediaDataLast, 1);
+}
+
 bool ParserInput::RefillUpTo(size_t fill) {
   const size_t keep = end - cursor;
   const uint64_t position = fileOffset + keep;
-  const uint64_t limit = extent == Extent::kWholeFile
-                             ? CurrentFile().fileSize
-                             : SPL::SaturatingAdd(CurrentFile().mediaDataLast, 1);
+  const uint64_t limit = ReadLimit();
   if (position >= limit || keep >= fill) return true;
 
   uint8_t* const data = buffer->data.data();
@@ -89,23 +92,33 @@ bool ParserInput::RefillUpTo(size_t fill) {
 void ParserInput::Sleep() {
   if (std::exchange(sleeping, true)) return;
   sleptOnBytes = cursor != end;
-  file.Close();
-  buffer->data = {};
-  cursor = end = 0;
+  Release();
 }
 
 bool ParserInput::Wake() {
   if (!sleeping) return true;
   if (!file.Open(CurrentFile().fileName)) return false;
-
-  // An input that has failed will be positioned before it is read, and a new one stands right.
-  const bool hadFailed = error;
-  const bool inPlace = hadFailed || (fileOffset == 0 && !sleptOnBytes);
-  sleeping = !buffer->Allocate(host) || !(inPlace || (Load() && (end != 0 || !sleptOnBytes)));
-  error = hadFailed;
-  if (sleeping) {
-    file.Close();
-    buffer->data = {};
+  if (!buffer->Allocate(host) || !Reload()) {
+    Release();
+    return false;
   }
-  return !sleeping;
+  sleeping = false;
+  return true;
+}
+
+void ParserInput::Release() {
+  file.Close();
+  buffer->data = {};
+  cursor = end = 0;
+}
+
+// Brings a file that has just been opened again to the read position.
+bool ParserInput::Reload() {
+  // With nothing left to read, the input is positioned before its file is used again.
+  if (error || endOfData || fileOffset >= ReadLimit()) return true;
+  if (fileOffset == 0 && !sleptOnBytes) return true;
+
+  const bool loaded = Load();
+  error = false;  // it is the wake that fails, and the host may try that again
+  return loaded && (end != 0 || !sleptOnBytes);
 }

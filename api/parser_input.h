@@ -50,10 +50,12 @@ class ParserInput {
 
   // Clears both flags, then seeks and reads, in another file if need be.
   bool SetPosition(size_t fileIndex, uint64_t offset);
+
+  // Stands at the start of that file afterwards, or else has failed.
   bool SwitchFile(size_t fileIndex);
 
-  // The same within the current file, but from the buffer where that still has a number to read.
-  // It leaves an input that has failed so.
+  // Moves within the current file, without a read if the buffer holds at least a 32-bit field from
+  // there on. An input that has failed stays so.
   bool MoveTo(uint64_t offset) {
     if (error) return false;
     constexpr uint64_t kLeastUseful = 4;
@@ -74,7 +76,10 @@ class ParserInput {
 
  private:
   bool Load();
+  uint64_t ReadLimit() const;
   bool RefillUpTo(size_t fill);
+  void Release();
+  bool Reload();
 
   const Host& host;
   std::span<const MP4ListFile> files;
@@ -86,5 +91,5 @@ class ParserInput {
   size_t cursor = 0;        // the unread bytes of the buffer
   size_t end = 0;
   bool sleeping = false;
-  bool sleptOnBytes = false;
+  bool sleptOnBytes = false;  // which a wake must find again
 };

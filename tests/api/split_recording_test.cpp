@@ -73,6 +73,19 @@ TEST_P(SplitRecording, FailsIfTheNextPartCannotBeEnteredAndRecoversWithASeek) {
   }
 }
 
+TEST_P(SplitRecording, WakesBetweenPartsWithoutASeekToTheEndOfAFile) {
+  const Bytes part = Movie({Video(first)}, {.moovFirst = true}).bytes;
+  host.seeksOnlyToBytes = true;
+  ASSERT_EQ(host.Open(host.AddList({part, part})), kOk);
+  HostParser parser(host, options);
+  ASSERT_EQ(parser.Add(0), kOk);
+  for (int step = 0; step < 3; ++step) ASSERT_EQ(parser.Step(), Outcome::kMore);
+  ASSERT_EQ(parser.Sleep(), kOk);
+  ASSERT_EQ(parser.Wake(), kOk);
+  EXPECT_EQ(parser.ReadAll(), Outcome::kEnd);
+  EXPECT_TRUE(Same(parser.BytesOf(0), Then(first, first)));
+}
+
 TEST_P(SplitRecording, NamesAPartThatHasGoneMissing) {
   FakeHost plain(BackEnd::kPlainFiles);
   const Bytes part = Movie({Video(first)}).bytes;
