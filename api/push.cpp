@@ -1,6 +1,5 @@
 // Moves a parser through its input, for a host that pushes or one that fetches.
 #include <algorithm>
-#include <utility>
 
 #include "api/parser_record.h"
 
@@ -79,11 +78,12 @@ bool MP4ParserRecord::FetchSample(sample_info_struct& sample) {
   while (!sampleReady && !input.endOfData) {
     if (PushChunk(true) < 0) return false;
   }
-  if (std::exchange(sampleReady, false)) {
-    sample = pullSample;
-  } else {
+  if (input.endOfData) {
     sample = {};
     sample.endOfStream = 1;
+  } else {
+    sample = pullSample;
   }
+  sampleReady = false;
   return true;
 }

@@ -365,6 +365,13 @@ TEST_F(Pull, ASampleThatWasPushedWaitsForItsFetchUnlessASeekComesFirst) {
   EXPECT_TRUE(Same(parser.BytesOf(0), {stored[0], stored[3]}));
 }
 
+TEST_F(Pull, OnceAPushHasReportedTheEndSoDoesAFetch) {
+  HostParser parser(host, {.pull = true});
+  ASSERT_EQ(parser.Add(0), kOk);
+  while (parser.Push() > 0) continue;
+  EXPECT_EQ(parser.Step(), Outcome::kEnd);
+}
+
 TEST_F(Pull, AFetchedSampleOutlastsASeekAndASleep) {
   HostParser parser(host, {.pull = true});
   ASSERT_EQ(parser.Add(0), kOk);
