@@ -51,8 +51,10 @@ bool ParserInput::SetPosition(size_t fileIndex, uint64_t offset) {
   }
   if ((fileIndex != currentFile || !file.IsOpen()) && !SwitchFile(fileIndex)) return false;
   fileOffset = offset;
-  error = !Load();
-  return !error;
+  error = true;  // also if a callback throws
+  if (!Load()) return false;
+  error = false;
+  return true;
 }
 
 // Starts the buffer afresh at `fileOffset`. A host that jumps may well jump again, so that reading

@@ -8,7 +8,7 @@ int32_t MP4ParserRecord::Push() { return CheckAwake() ? PushChunk(false) : -1; }
 // Offers the engine the buffered bytes until it takes some. It may need more than one chunk to see
 // a whole NAL unit; when no more will come it is told so, and takes what there is. An empty sample
 // is progress without bytes, with which only a fetch can be content.
-int32_t MP4ParserRecord::PushChunk(bool fetching) {
+int32_t MP4ParserRecord::PushChunk(bool fetching) try {
   uint64_t wanted = kChunkSize;
   size_t refused = 0;  // the size of the last offer, if nothing came of it
   while (!input.error && !input.endOfData) {
@@ -41,6 +41,10 @@ int32_t MP4ParserRecord::PushChunk(bool fetching) {
     }
   }
   return input.error ? -1 : 0;
+} catch (...) {
+  // A callback has thrown. To offer the piece again would repeat bytes, or convert them twice.
+  input.error = true;
+  return -1;
 }
 
 void MP4ParserRecord::SwitchToNextFileOnPush() {

@@ -206,14 +206,17 @@ TEST(Exports, LetNoExceptionThrough) {
   HostParser parser(host);
   host.read.FailAt(1);
   EXPECT_EQ(parser.Push(), -1);
+  ASSERT_EQ(parser.Seek({}), kOk);
   host.seek.FailAt(1);
   EXPECT_EQ(parser.Seek({}), kError);
+  EXPECT_EQ(parser.Push(), -1) << "The file is not where the parser takes it to be";
 
   HostParser puller(host, {.pull = true, .directCopy = true});
   ASSERT_EQ(puller.Add(0), kOk);
   host.copy.throws = true;
   host.copy.FailAt(1);
   EXPECT_EQ(puller.Step(), Outcome::kFailed);
+  EXPECT_EQ(puller.Step(), Outcome::kFailed) << "The piece was offered again";
 }
 
 // What `attempt` prints as each of its allocations fails in turn: a line for each, with "#" for
