@@ -9,7 +9,8 @@
  * overlap, nor be made from its callbacks; separate instances are independent.
  *
  * A function that fails says why through the host's "err_printf_ex", unless it was given a null
- * instance or its description says otherwise.
+ * instance or its description says otherwise. A read or seek that fails, and an open that the host
+ * refuses, have no message of their own.
  *
  * All records are packed. Clear one before filling it in; reserved bytes come back as 0.
  */
@@ -61,7 +62,8 @@ typedef struct MP4DemuxInstance MP4DemuxInstance;
  *   "wrn_printf_ex"  the same; never called
  *   "inf_printf_ex"  the same; never called
  *
- * Without both of the first two it uses the C heap. Its messages have no line end. */
+ * Buffers and sample indexes come from the first two, or from the C heap unless both are given;
+ * the library's other objects always come from the C heap. Its messages have no line end. */
 typedef void* (*resource_callback)(void* context, const char* name);
 
 /* File access by the host. A seek gives 0 on success. A read gives the bytes read, which may be
@@ -111,8 +113,9 @@ typedef struct mp4dmux_settings {
   uint8_t reserved[55];
 } mp4dmux_settings;
 
-/* Creates an instance, or gives null. `lookup` may be null. `context` is the first argument of
- * `lookup` and of the functions that it gives. The settings are copied. */
+/* Creates an instance, or gives null: silently if there is no memory for it. `lookup` may be null.
+ * `context` is the first argument of `lookup` and of the functions that it gives. The settings are
+ * copied. */
 MP4DMUX_API MP4DemuxInstance* mp4DemuxNew(resource_callback lookup, void* context,
                                           const mp4dmux_settings* settings);
 
@@ -122,7 +125,12 @@ MP4DMUX_API void mp4DemuxFree(MP4DemuxInstance* instance);
 /* ---- Files and their streams ----------------------------------------------------------------- */
 
 /* Opens a media file or, if the name ends in ".mzl" or ".MZL", the parts of a split recording that
- * this list names. A name has at most 32,767 characters, and is copied. `reserved` is ignored. */
+ * this list names. A name has at most 32,767 characters, and is copied. `reserved` is ignored.
+ *
+ * A list is always read from disk. It is narrow text, or UTF-16LE without a byte-order mark: a line
+ * that begins with "XMP4", then a line for each part with its name and a ';'. Names are relative to
+ * the list's folder unless the first has a folder of its own. A list that lacks the first line, or
+ * names no part, fails silently. */
 MP4DMUX_API int32_t mp4DemuxOpen(MP4DemuxInstance* instance, void* reserved, const char* fileName);
 MP4DMUX_API int32_t mp4DemuxOpenW(MP4DemuxInstance* instance, void* reserved,
                                   const mp4dmux_wchar* fileName);
@@ -297,18 +305,17 @@ MP4DMUX_API int32_t mp4DemuxGetUVMetaData(MP4DemuxInstance* instance, uint8_t* b
 #define SAMPLE_INFO_ID 0xD1000      /* a sample_info_struct */
 #define TIMESTAMP_INFO_ID 0xF001000 /* a timestamp_info_struct */
 
-#define SAMPLE_FLAG_START 1 /* every sample that is handed out is whole, and has both */
+/* sample_info_struct.flags. Every sample that is handed out has the first two. */
+#define SAMPLE_FLAG_START 1
 #define SAMPLE_FLAG_END 4
-#define SAMPLE_FLAG_SYNC 8 /* decoding can start here */
-#define SAMPLE_FLAG_PCM_BE_HEADER                                                              \
-  0x200000                              /* the PCM header of MP4DMUX_STREAM_PCM_TWOS is filled \
-                                         */
-#define SAMPLE_FLAG_PCM_HEADER 0x400000 /* that of MP4DMUX_STREAM_PCM is */
+#define SAMPLE_FLAG_SYNC 8                 /* decoding can start here */
+#define SAMPLE_FLAG_PCM_BE_HEADER 0x200000 /* it has the PCM header of MP4DMUX_STREAM_PCM_TWOS */
+#define SAMPLE_FLAG_PCM_HEADER 0x400000    /* it has that of MP4DMUX_STREAM_PCM */
 
 /* One sample; of PCM, A-law, mu-law and ADPCM, one chunk of audio frames. */
 typedef struct sample_info_struct {
-  /* The library's memory: in push mode until putInfo returns, in pull mode until the next sample is
-   * fetched or the parser is freed. Null with direct copy. */
+  /* The library's memory: in push mode until putInfo returns, in pull mode until the parser next
+   * fetches or pushes, or is freed. Null with direct copy. */
   const uint8_t* data;
   uint32_t size;      /* bytes, an inserted header included */
   uint32_t flags;     /* SAMPLE_FLAG_... */
@@ -344,10 +351,12 @@ struct bufstream {
   void* reserved1[3]; /* the library touches none of the reserved members */
 
   /* Direct copy: takes a sample's bytes, in one or more pieces, ahead of its records. Gives the
-   * bytes taken; fewer than `size` make the parser fail. */
+   * bytes taken; fewer than `size` make the parser fail. No records follow the pieces of a sample
+   * that a seek, a removal, a failure or the end of a file breaks off: the host drops those. */
   uint32_t (*copyData)(bufstream* self, const uint8_t* data, uint32_t size);
 
-  /* Asked when the stream is added: non-zero for direct copy, 0 to have samples gathered. */
+  /* Required, and asked when the stream is added: non-zero for direct copy, 0 to have samples
+   * gathered. */
   uint32_t (*queryDirectCopy)(bufstream* self);
 
   /* Push mode: the library calls it for each sample with TIMESTAMP_INFO_ID and then with
@@ -367,7 +376,7 @@ struct bufstream {
 /* The switches are off at 0. */
 typedef struct mp4dmux_parser_settings {
   /* In: the least size of the input buffer, or 0. Out: the size chosen, which is the larger of that
-   * and the largest sample, plus 16 KiB. */
+   * and the largest sample (2 MiB if both are 0), plus 16 KiB. */
   uint32_t bufferSize;
   uint8_t pullMode;    /* the host fetches the samples of a single stream */
   uint8_t adtsHeaders; /* AAC samples begin with an ADTS header */
@@ -393,22 +402,26 @@ MP4DMUX_API int32_t mp4DemuxNewParser(MP4DemuxInstance* instance,
 MP4DMUX_API void mp4DemuxFreeParser(MP4DemuxInstance* instance, int32_t parserNumber);
 
 /* Has the parser deliver a stream from the next whole sample on; in pull mode, from its first.
- * Adding a stream again in push mode replaces its bufstream. */
+ * Adding a stream again in push mode replaces its bufstream. In pull mode a stream stays added even
+ * if the seek to its first sample makes the call fail. It is no failure to remove a stream that is
+ * not added. */
 MP4DMUX_API int32_t mp4DemuxAddStream(MP4DemuxInstance* instance, int32_t parserNumber,
                                       const mp4dmux_stream_settings* settings);
 MP4DMUX_API int32_t mp4DemuxRemoveStream(MP4DemuxInstance* instance, int32_t parserNumber,
                                          const mp4dmux_stream_settings* settings);
 
 /* Moves the parser on by at most one piece of one sample, after any empty samples. Gives the bytes
- * of the file passed, 0 at the end, or -1 on failure. A failure to read is silent. After a failure
- * to read or to deliver, the parser fails until it has been sought. */
+ * of the file passed, 0 at the end, or -1 on failure. After a failure to read or to deliver, the
+ * parser fails silently until it has been sought. A file that is cut off before its last sample
+ * ends the data there, also if it is not the last part; a seek still reaches the later ones. */
 MP4DMUX_API int32_t mp4DemuxPush(MP4DemuxInstance* instance, int32_t parserNumber);
 
 /* Sample numbers count from 0 and run on over all parts; times restart in each. */
 typedef struct mp4dmux_seek_info {
   int32_t parserNumber;
   int32_t streamNumber;
-  int64_t sampleNumber; /* wanted, in presentation order; with `seekTime` it chooses the part */
+  /* Wanted, in presentation order. It must exist also with `seekTime`: it chooses the part. */
+  int64_t sampleNumber;
 
   uint32_t startSample;       /* out: where decoding starts, in presentation order */
   uint32_t startDecodeSample; /* in decode order */
@@ -423,8 +436,10 @@ typedef struct mp4dmux_seek_info {
   double seekTime;     /* if above 0: the time wanted, in seconds */
 } mp4dmux_seek_info;
 
-/* Moves a parser to a sample of one stream; its other streams resume at that place in the file. A
- * question about sync samples moves nothing, and fails silently when there is no answer. */
+/* Moves a parser to a sample of one stream. Its other streams resume at that place in the file, but
+ * none before the place to which it was itself last sought. A question about sync samples moves
+ * nothing, and fails silently when there is no answer, as for any audio stream. A null `seek` fails
+ * silently too. */
 MP4DMUX_API int32_t mp4DemuxSeek(MP4DemuxInstance* instance, mp4dmux_seek_info* seek);
 
 /* A sleeping parser holds no file handle and no input buffer, and refuses to push, fetch and seek.
