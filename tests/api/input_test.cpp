@@ -111,7 +111,8 @@ TEST(Input, OpensWithABufferOfAnySize) {
 TEST(Input, AnyReadErrorFailsTheOpen) {
   FakeHost host;
   host.settings.openBufferSize = 64;
-  const Path path = host.AddFile("a.mp4", Movie({Video(Samples(2, 200)), Audio(Samples(2, 200))}));
+  // The last reads are those of the second picture, without which the engine would go on.
+  const Path path = host.AddFile("a.mp4", Movie({Audio(Samples(2, 200)), Video(Samples(2, 200))}));
   ASSERT_EQ(host.Open(path), kOk);
   mp4DemuxClose(host.instance);
   const size_t reads = host.read.calls;
@@ -263,7 +264,7 @@ TEST_P(Reads, ASleepingParserHoldsNothingAndRefusesWork) {
   EXPECT_EQ(host.OpenHandles(), 0u);
   EXPECT_REFUSED(parser.Push(), -1, "Sleep mode is active");
   EXPECT_REFUSED(parser.Seek({}), kError, "Sleep mode is active");
-  EXPECT_EQ(parser.Step(), Outcome::kFailed);
+  EXPECT_REFUSED(parser.Step(), Outcome::kFailed, "Sleep mode is active");
 
   EXPECT_EQ(parser.Wake(), kOk);
   EXPECT_EQ(parser.Wake(), kOk);
