@@ -65,7 +65,7 @@ Status CMP4MediaInformationAtom::CreateSampleTable() {
     return Keep(unlistedChildren, std::move(table), stbl, MP4_STATUS_INVALID_DATA);
   }
   status = Keep(childList, std::move(table), stbl, status);
-  if (status < 0 || pendingHeader == nullptr || mediaHeader == nullptr) return status;
+  if (status != MP4_STATUS_OK || pendingHeader == nullptr || mediaHeader == nullptr) return status;
 
   // 'gmhd' also heads text and other media, whose entries are not timecode entries.
   if (mediaHeader->GetType() == "gmhd"_4cc && !AnnouncesTimecode(*mediaHeader)) return status;

@@ -68,6 +68,14 @@ TEST(Opening, TakesAFileThatIsCutShortAfterItsFirstSamples) {
   EXPECT_THAT(parser[1].Data(), testing::ElementsAre(track.samples[0]));
 }
 
+TEST(Opening, RefusesAMovieBoxThatIsCutShortInItsLastTable) {
+  const Bytes file = Movie({Track{.samples = Samples(3, 9), .extraStbl = Stss({1, 3})}}).bytes;
+  for (size_t missing = 1; missing < 24; ++missing) {
+    EXPECT_EQ(Engine(Slice(file, 0, file.size() - missing)).status, MP4_STATUS_INVALID_DATA)
+        << missing;
+  }
+}
+
 TEST(Opening, FailsWhicheverReadFails) {
   const MovieFile file = Movie({kTrack});
   const size_t reads = Engine(file).reads;
