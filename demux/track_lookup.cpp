@@ -74,6 +74,7 @@ TrackLookup::Chunk TrackLookup::FindChunk(uint64_t frame, uint64_t chunkCount) {
   std::span rows = Rows(chunkEnds, [&](const Entry& entry) { return frames += entry.frameCount; });
   rows = rows.first(std::min<uint64_t>(rows.size(), chunkCount));
   const auto found = std::ranges::upper_bound(rows, frame, {}, &Row<uint64_t>::key);
+  if (found == rows.end()) return {.number = frame, .firstFrame = frame};
   return {.number = static_cast<uint64_t>(found - rows.begin()),
           .firstFrame = found != rows.begin() ? std::prev(found)->key : 0};
 }

@@ -27,7 +27,8 @@ class TrackLookup {
   const Entry* FindSyncAfter(const Entry& entry);
   const Entry* FindSyncBefore(const Entry& entry);
 
-  // Which of the first `chunkCount` PCM chunks holds a frame; if none does, the one after them.
+  // The entry that holds a frame of PCM: one of the movie box's `chunkCount` chunks, or else the
+  // sample of a fragment, whose numbers run on from the frames of those.
   struct Chunk {
     uint64_t number;
     uint64_t firstFrame;

@@ -195,6 +195,23 @@ TEST(SeekingChunks, CountsFramesInLinearPcmAndChunksInOtherAudio) {
             (Place{2, 2, 2'500'000, engine.file.offsets[1][200]}));
 }
 
+TEST(SeekingChunks, FindsTheFramesOfFragments) {
+  for (const uint32_t before : {0u, 20u}) {
+    const Track pcm{.handler = "soun",
+                    .entry = SoundEntry({.format = "twos"}),
+                    .samples = Samples(before, 4),
+                    .duration = 1,
+                    .samplesPerChunk = 10};
+    Engine engine(Movie({pcm}, {.extraMoov = Box("mvex", Trex({.duration = 1})),
+                                .after = Fragment({{.samples = Samples(3, 4)}})}));
+    Parser parser(engine);
+    const uint32_t last = before + 2;
+    const Sought found = parser.Seek({.trackId = 1, .sampleNumber = last});
+    EXPECT_EQ(Start(found), (Place{last, last, last * 10'000.0, engine.file.Size() - 4}));
+    EXPECT_EQ(parser.Seek({.trackId = 1, .sampleNumber = last + 1}).status, MP4_STATUS_NOT_FOUND);
+  }
+}
+
 TEST(SeekingFields, CountsTwoSamplesAsOneFrame) {
   // Main profile, 64 x 64, fields allowed, and the top field of an IDR picture (H.264 7.3).
   const Bytes sps =
