@@ -412,8 +412,9 @@ MP4DMUX_API int32_t mp4DemuxRemoveStream(MP4DemuxInstance* instance, int32_t par
 
 /* Moves the parser on by at most one piece of one sample, after any empty samples. Gives the bytes
  * of the file passed, 0 at the end, or -1 on failure. After a failure to read or to deliver, the
- * parser fails silently until it has been sought. A file that is cut off before its last sample
- * ends the data there, also if it is not the last part; a seek still reaches the later ones. */
+ * parser fails silently until it has been sought. A file that is cut off ends with its last whole
+ * sample, and the next part follows; but if direct copy has begun the sample that is cut, the
+ * parser fails instead of entering that part. */
 MP4DMUX_API int32_t mp4DemuxPush(MP4DemuxInstance* instance, int32_t parserNumber);
 
 /* Sample numbers count from 0 and run on over all parts; times restart in each. */
