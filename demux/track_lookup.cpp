@@ -15,7 +15,7 @@ const std::vector<TrackLookup::Row<Key>>& TrackLookup::Rows(Table<Key>& table, K
     if (index[position].trackId != trackId) continue;
     if (const std::optional<Key> key = keyOf(index[position])) rows.push_back({*key, position});
   }
-  SortNearlySorted(std::span(rows));
+  SortNearlySorted(std::span(rows), [](const auto& a, const auto& b) { return a.key < b.key; });
   table = {std::move(rows), true};
   return table.rows;
 }

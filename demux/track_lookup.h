@@ -1,6 +1,5 @@
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <vector>
 
@@ -40,13 +39,11 @@ class TrackLookup {
   struct Row {
     Key key;
     uint32_t position;  // in the index
-
-    auto operator<=>(const Row&) const = default;
   };
 
   template <typename Key>
   struct Table {
-    std::vector<Row<Key>> rows;  // ascending
+    std::vector<Row<Key>> rows;  // by key, and then by position
     bool built = false;
   };
 
