@@ -141,11 +141,14 @@ std::vector<Bytes> RareBoxFiles() {
                            .samples = {Zeros(3)}};
   const Track sound = {
       .handler = "soun", .samples = Samples(3, 5), .replace = {ConstantStsz(5, 3)}};
+  // Its first child keeps it from passing for the full box of the same type.
+  const Bytes plainMeta =
+      Box("meta", Words({8, 2}), Hdlr("mdta"), FullBox("xml ", 0, 0, Text("<b/>")));
   const MovieLayout layout = {
       .before = Cat(FullBox("pdin", 0, 0, Words({1000, 500})), uuid, LargeBox("skip")),
       .extraMoov = Cat(FullBox("meta", 0, 0, Hdlr("cfmd"), FullBox("xml ", 0, 0, Text("<a/>"))),
                        FullBox("iods", 0, 0, Descriptor(0x10, Zeros(7))),
-                       FullBox("pssh", 0, 0, Zeros(16), U32(2), U16(0)), uuid),
+                       FullBox("pssh", 0, 0, Zeros(16), U32(2), U16(0)), uuid, plainMeta),
       .hole = 1};
 
   const Bytes extends = Box("mvex", FullBox("mehd", 1, 0, U64(1)), Trex({.duration = 40}),
