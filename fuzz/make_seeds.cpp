@@ -141,9 +141,11 @@ std::vector<Bytes> RareBoxFiles() {
                            .samples = {Zeros(3)}};
   const Track sound = {
       .handler = "soun", .samples = Samples(3, 5), .replace = {ConstantStsz(5, 3)}};
-  // Its first child keeps it from passing for the full box of the same type.
-  const Bytes plainMeta =
-      Box("meta", Words({8, 2}), Hdlr("mdta"), FullBox("xml ", 0, 0, Text("<b/>")));
+  // It is tried as the full box of the same type first. Four bytes out of step, that takes the
+  // first type for a size, which leads it to a broken header inside the last child.
+  const Bytes children = Cat(Hdlr("mdta"), FullBox("xml ", 0, 0, Text("<b/>")));
+  const Bytes plainMeta = Box("meta", Words({8, 12 + std::ssize(children)}), children,
+                              Box("free", U32(1), Text("free"), U64(0)));
   const MovieLayout layout = {
       .before = Cat(FullBox("pdin", 0, 0, Words({1000, 500})), uuid, LargeBox("skip")),
       .extraMoov = Cat(FullBox("meta", 0, 0, Hdlr("cfmd"), FullBox("xml ", 0, 0, Text("<a/>"))),
@@ -203,6 +205,9 @@ void WriteHeaderSeeds(const std::vector<Bytes>& clips, const Path& folder) {
       Write(folder, StartCoded({sps, pps, AvcIdrSlice(), AvcPSlice()}));
     }
   }
+  // A DV frame with a time code, and a rate pack after its source and control packs.
+  Write(folder, Cat(Hex("1f0700"), Zeros(83), Hex("13 01 02 03 04"), Zeros(357),
+                    Hex("60 00 00 00 00 61"), Zeros(14), Hex("64 00 24 00 00")));
   Write(folder, FieldStream());
   Write(folder, Cat(Mpeg4Layer(), Mpeg4Plane(true)));
 }
