@@ -171,7 +171,7 @@ std::vector<Bytes> RareBoxFiles() {
               FullBox("trik", 0, 0, Zeros(2)), FullBox("sdtp", 0, 0, Zeros(2)),
               FullBox("subs", 0, 0, Words({1, 1}), U16(1), Zeros(8)),
               FullBox("senc", 0, 2, U32(1), Zeros(8), U16(1), Zeros(6))));
-  return {Movie({video, objects, subtitles, sound}, layout).bytes,
+  return {Movie({video, objects, subtitles, sound}, layout).Read(0, 1 << 16),
           Cat(Movie({{}, sound}, {.extraMoov = extends}).bytes, fragment, protectedFragment,
               Box("mdat"))};
 }
