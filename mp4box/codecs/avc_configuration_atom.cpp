@@ -66,12 +66,6 @@ std::vector<uint8_t> JoinParameterSets(std::span<const ByteSpan> sets, uint32_t 
 uint32_t StartCode(ByteSpan /*set*/) { return 1; }
 uint32_t Length(ByteSpan set) { return static_cast<uint32_t>(set.size()); }
 
-uint32_t FieldsPerMapUnit(const H264HdrSeqParSet& sps) { return sps.frame_mbs_only_flag ? 1 : 2; }
-
-uint32_t FrameHeight(const H264HdrSeqParSet& sps) {
-  return (sps.pic_height_in_map_units_minus1 + 1) * 16 * FieldsPerMapUnit(sps);
-}
-
 uint8_t ConstraintByte(const H264HdrSeqParSet& sps) {
   return static_cast<uint8_t>(sps.constraint_set0_flag << 7 | sps.constraint_set1_flag << 6 |
                               sps.constraint_set2_flag << 5 | sps.constraint_set3_flag << 4 |
@@ -152,14 +146,12 @@ Status CH264SpecificBoxAtom::EvaluateSequenceParameterSet(const uint8_t* data, u
   return MP4_STATUS_OK;
 }
 
-// The crop units are those of 4:2:0 (H.264 7.4.2.1.1) for every chroma format.
 void CH264SpecificBoxAtom::SetVisibleArea(const H264HdrSeqParSet& sps) {
-  const uint32_t unitX = 2;
-  const uint32_t unitY = 2 * FieldsPerMapUnit(sps);
-  cropLeft = unitX * sps.frame_crop_left_offset;
-  cropTop = unitY * sps.frame_crop_top_offset;
-  cropRight = (sps.pic_width_in_mbs_minus1 + 1) * 16 - unitX * sps.frame_crop_right_offset;
-  cropBottom = FrameHeight(sps) - unitY * sps.frame_crop_bottom_offset;
+  const SPL_H264::VisibleArea area = sps.GetVisibleArea();
+  cropLeft = area.left;
+  cropTop = area.top;
+  cropRight = area.right;
+  cropBottom = area.bottom;
 }
 
 // A broken SPS can keep its parser busy up to the end of the buffer, so no more of them are tried
@@ -184,7 +176,7 @@ int64_t GetFrameDuration(const H264HdrSeqParSet& sps) {
       sps.time_scale != 0 && sps.num_units_in_tick != 0) {
     return 2 * kTimeUnitsPerSecond * sps.num_units_in_tick / sps.time_scale;  // a tick is a field
   }
-  const uint32_t height = FrameHeight(sps);
+  const uint32_t height = sps.FrameHeight();
   return kTimeUnitsPerSecond / (height == 480 || height == 224 ? 30 : 25);
 }
 

@@ -82,6 +82,36 @@ bool H264HdrSeqParSet::Parse(const uint8_t* unit, int32_t size) {
   return Conclude(ReadSeqParameterSetData(bits) ? bits.Accept() : bits.Reject());
 }
 
+uint32_t H264HdrSeqParSet::FrameWidth() const { return (pic_width_in_mbs_minus1 + 1) * 16; }
+
+uint32_t H264HdrSeqParSet::FrameHeight() const {
+  const uint32_t mapUnitsPerColumn = pic_height_in_map_units_minus1 + 1;
+  return mapUnitsPerColumn * 16 * (frame_mbs_only_flag ? 1 : 2);
+}
+
+// The offsets count chroma samples, and in a sequence of fields the rows of one field, so that
+// CropUnitX and CropUnitY (7.4.2.1.1) are the luma samples per offset. A stream without chroma
+// (ChromaArrayType 0: monochrome, or colour planes coded apart, each like a monochrome picture)
+// counts luma samples.
+VisibleArea H264HdrSeqParSet::GetVisibleArea() const {
+  const uint32_t width = FrameWidth();
+  const uint32_t height = FrameHeight();
+  if (!frame_cropping_flag) return {0, 0, width, height};
+
+  const bool hasChroma = chroma_format_idc != 0 && !separate_colour_plane_flag;
+  const uint64_t unitX = hasChroma && chroma_format_idc != 3 ? 2 : 1;  // 4:2:0 and 4:2:2
+  const uint64_t unitY =
+      (hasChroma && chroma_format_idc == 1 ? 2 : 1) * (frame_mbs_only_flag ? 1 : 2);
+  // In 64 bits, where neither the products nor their sums can wrap.
+  const uint64_t left = unitX * frame_crop_left_offset;
+  const uint64_t right = unitX * frame_crop_right_offset;
+  const uint64_t top = unitY * frame_crop_top_offset;
+  const uint64_t bottom = unitY * frame_crop_bottom_offset;
+  if (left + right >= width || top + bottom >= height) return {0, 0, width, height};
+  return {static_cast<uint32_t>(left), static_cast<uint32_t>(top),
+          static_cast<uint32_t>(width - right), static_cast<uint32_t>(height - bottom)};
+}
+
 uint32_t H264HdrSeqParSet::FrameNumBits() const {
   return std::min(log2_max_frame_num_minus4, kMaxLog2Minus4) + 4;
 }

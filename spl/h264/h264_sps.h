@@ -112,10 +112,27 @@ struct SeqParSetFields {
   uint32_t num_views_minus1 = 0;  // multiview profiles only
 };
 
+// The part of a decoded frame that is meant to be shown, in luma samples: from `left` and `top` up
+// to, but not including, `right` and `bottom`.
+struct VisibleArea {
+  uint32_t left = 0;
+  uint32_t top = 0;
+  uint32_t right = 0;
+  uint32_t bottom = 0;
+};
+
 // A sequence parameter set (H.264 7.3.2.1) with its scaling lists, VUI and HRD parameters.
 class H264HdrSeqParSet : public NalUnitBase, public SeqParSetFields {
  public:
   bool Parse(const uint8_t* unit, int32_t size);
+
+  // The decoded frame in luma samples; in a sequence of fields, both fields together.
+  uint32_t FrameWidth() const;
+  uint32_t FrameHeight() const;
+
+  // The frame as its cropping offsets leave it (7.4.2.1.1). Offsets that would leave no column or
+  // no row, which the standard does not allow, are ignored: the whole frame is then visible.
+  VisibleArea GetVisibleArea() const;
 
   // The widths of frame_num and pic_order_cnt_lsb in a slice header: 4 to 32 bits.
   uint32_t FrameNumBits() const;

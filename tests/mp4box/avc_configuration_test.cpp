@@ -92,6 +92,39 @@ TEST(AvcConfiguration, CropsInUnitsOfFramesOrFields) {
               FieldsAre(2, 4, 1914, 1080));
 }
 
+// Bodies written by ffmpeg with x264 for 2 x 2 and 10 x 12 pictures, which ffprobe gives as such:
+// the fixed fields and the SPS, then the PPS and the fields of the High profiles.
+TEST(AvcConfiguration, CropsAnEncodersStreamsOfEachChromaFormat) {
+  const struct {
+    const char* form;
+    const char* sps;
+    const char* rest;
+    uint32_t width, height;
+  } cases[] = {
+      {"4:4:4", "01f4000affe1 001867f4000a919b2bf1f1f80880000003008000000a078912cb",
+       "01000668ebe3c44844fff8f800", 2, 2},
+      {"4:2:2", "017a000affe1 0019677a000abcd95f888fc044000003000400000300503c489658",
+       "01000668ebe3cb22c0fef8f800", 2, 2},
+      {"monochrome", "0164000affe1 00186764000af3657e3e3f016c80000003008000000a078912cb",
+       "01000668ebe3cb22c0fcf8f800", 2, 2},
+      {"4:4:4 fields", "01f40015ffe1 001967f40015919b2b79e2f011000003000100000300141f142996",
+       "01000668fba3c44844fff8f800", 10, 12},
+      {"4:2:2 fields", "017a0015ffe1 0019677a0015bcd95bc9178088000003000800000300a0f8a14cb0",
+       "01000668fba3cb22c0fef8f800", 10, 12},
+      {"monochrome fields", "01640015ffe1 001967640015f3656f3c5e02d9000003000100000300141f142996",
+       "01000668fba3cb22c0fcf8f800", 10, 12},
+      {"4:2:0", "0164000affe1 00186764000aacd95f92f011000003000100000300140f122596",
+       "01000668ebe3cb22c0fdf8f800", 10, 12},
+  };
+  for (const auto& c : cases) {
+    const auto avcC = ReadAs<AvcBox>(Box("avcC", Hex(c.sps), Hex(c.rest)));
+    ASSERT_EQ(avcC.status, MP4_STATUS_OK) << c.form;
+    EXPECT_THAT(std::tuple(avcC->cropLeft, avcC->cropTop, avcC->cropRight, avcC->cropBottom),
+                FieldsAre(0, 0, c.width, c.height))
+        << c.form;
+  }
+}
+
 TEST(AvcConfiguration, TakesUnknownSampleShapesForSquare) {
   const auto aspect = [](const Bits& bits) {
     const auto avcC = ReadWith({.aspect = bits});

@@ -22,12 +22,13 @@ struct SpsBits {
   Bits chroma{};
   uint32_t log2MaxFrameNumMinus4 = 0;
   Bits order = Bits().UE(2);
+  Bits frame = Bits().UE(10).UE(8).Raw("1 1 0");  // in frames, not cropped
   Bits vui = Bits().Flag(false);
   Bits extension{};
 
   Bytes Unit() const {
     Bits bits = Bits().U(8, profile).U(8, constraints).U(8, 30).UE(id).Add(chroma);
-    bits.UE(log2MaxFrameNumMinus4).Add(order).UE(1).Flag(false).UE(10).UE(8).Raw("1 1 0");
+    bits.UE(log2MaxFrameNumMinus4).Add(order).UE(1).Flag(false).Add(frame);
     return bits.Add(vui).Add(extension).AnnexB(0x67);
   }
 };
@@ -133,6 +134,56 @@ TEST(H264Sps, StoresScalingListsColumnByColumn) {
   EXPECT_EQ(Values(full.separate_colour_plane_flag, full.UseDefaultScalingMatrix8x8Flag[5],
                    full.pic_width_in_mbs_minus1),
             Values(1, 1, 10));
+}
+
+TEST(H264Sps, CropsInTheUnitsOfItsChromaFormat) {
+  using Area = SPL_H264::VisibleArea;
+  const auto edges = [](const Area& a) { return Values(a.left, a.top, a.right, a.bottom); };
+  const Bits mono = Chroma(0, 0, 0);
+  const Bits yuv422 = Chroma(2, 0, 0);
+  const auto yuv444 = [](bool separatePlanes) {
+    return Bits().UE(3).Flag(separatePlanes).UE(0).UE(0).Raw("0 0");
+  };
+  // 176 x 144 in frames or 176 x 288 in fields, cropped by left, right, top and bottom offsets.
+  const auto frame = [](bool fields, std::array<uint32_t, 4> crop) {
+    Bits bits = Bits().UE(10).UE(8).Flag(!fields);
+    if (fields) bits.Flag(false);
+    bits.Raw("1 1");
+    for (const uint32_t offset : crop) bits.UE(offset);
+    return bits;
+  };
+  const struct {
+    const char* form;
+    uint8_t profile;
+    Bits chroma;
+    bool fields;
+    std::array<uint32_t, 4> crop;
+    Area area;
+  } cases[] = {
+      {"4:2:0", 66, {}, false, {1, 2, 3, 4}, {2, 6, 172, 136}},
+      {"4:2:0 fields", 66, {}, true, {1, 2, 3, 4}, {2, 12, 172, 272}},
+      {"monochrome", 100, mono, false, {1, 2, 3, 4}, {1, 3, 174, 140}},
+      {"monochrome fields", 100, mono, true, {1, 2, 3, 4}, {1, 6, 174, 280}},
+      {"4:2:2", 122, yuv422, false, {1, 2, 3, 4}, {2, 3, 172, 140}},
+      {"4:2:2 fields", 122, yuv422, true, {1, 2, 3, 4}, {2, 6, 172, 280}},
+      {"4:4:4", 244, yuv444(false), false, {1, 2, 3, 4}, {1, 3, 174, 140}},
+      {"4:4:4 fields", 244, yuv444(false), true, {1, 2, 3, 4}, {1, 6, 174, 280}},
+      {"colour planes", 244, yuv444(true), false, {1, 2, 3, 4}, {1, 3, 174, 140}},
+      {"colour planes in fields", 244, yuv444(true), true, {1, 2, 3, 4}, {1, 6, 174, 280}},
+      // What is left of the frame must not be empty.
+      {"4:4:4 to one sample", 244, yuv444(false), false, {0, 175, 143, 0}, {0, 143, 1, 144}},
+      {"4:2:0 to nothing", 66, {}, false, {44, 44, 0, 0}, {0, 0, 176, 144}},
+      {"4:2:0 fields to nothing", 66, {}, true, {0, 0, 0, 72}, {0, 0, 176, 288}},
+      {"monochrome past the frame", 100, mono, false, {0, 0, 145, 0}, {0, 0, 176, 144}},
+      {"a left edge beyond 32 bits", 66, {}, false, {0x80000001, 0, 0, 0}, {0, 0, 176, 144}},
+      {"a sum beyond 32 bits", 244, yuv444(false), false, {0xFFFFFFF0, 32, 0, 0}, {0, 0, 176, 144}},
+  };
+  for (const auto& c : cases) {
+    const Sps s = Parsed<Sps>(
+        SpsBits{.profile = c.profile, .chroma = c.chroma, .frame = frame(c.fields, c.crop)}.Unit());
+    EXPECT_EQ(edges(s.GetVisibleArea()), edges(c.area)) << c.form;
+  }
+  EXPECT_EQ(edges(Parsed<Sps>(SpsBits{}.Unit()).GetVisibleArea()), Values(0, 0, 176, 144));
 }
 
 TEST(H264Sps, KeepsWhatFitsOfOversizedValues) {
