@@ -66,7 +66,8 @@ void MPEG4HdrVidObjPlane::ReadCodedPlane(SyntaxReader& bits, const MPEG4HdrVidOb
 void MPEG4HdrVidObjPlane::ReadNewPred(SyntaxReader& bits, const MPEG4HdrVidObjLayer& vol) {
   const uint32_t idBits = std::min(vol.vopTimeIncrementBits + 3, 15u);
   bits.U(idBits, vop_id);
-  if (bits.Flag(vop_id_for_prediction_indication)) bits.UMarked(idBits, vop_id_for_prediction);
+  if (bits.Flag(vop_id_for_prediction_indication)) bits.U(idBits, vop_id_for_prediction);
+  bits.SkipBits(1);  // marker_bit, which follows the indication whether it is set or not
 }
 
 void MPEG4HdrVidObjPlane::ReadShape(SyntaxReader& bits, const MPEG4HdrVidObjLayer& vol) {

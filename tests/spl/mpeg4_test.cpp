@@ -170,7 +170,7 @@ TEST_F(Mpeg4Plane, ReadsWhatItsTypeAndItsLayerCallFor) {
                    p.intra_dc_vlc_thr, p.top_field_first, p.alternate_vertical_scan_flag),
             Values(20000, 19999, 0, 1, 6, 1, 0));
   layer.sprite_enable = SPL_MPEG4::kSpriteGmc;
-  p = ReadCoded(kS, Bits().U(15, 1).Raw("0 1 011 0 1"));
+  p = ReadCoded(kS, Bits().U(15, 1).Raw("0 1  1 011 0 1"));  // the marker bit, but no prediction
   EXPECT_EQ(Values(p.vop_rounding_type, p.intra_dc_vlc_thr), Values(1, 3));
 }
 
