@@ -43,10 +43,11 @@ DisplayAspect ComputeDisplayAspect(uint32_t width, uint32_t height, uint32_t sar
     x /= divisor;
     y /= divisor;
   }
-  // Terms too large for their fields lose their low bits, which hardly changes the ratio.
+  // Terms too large for their fields lose their low bits, which hardly changes the ratio. Neither
+  // may become 0, which would make the ratio unknown.
   while (std::max(x, y) > UINT16_MAX) {
-    x /= 2;
-    y /= 2;
+    x = std::max<uint64_t>(x / 2, 1);
+    y = std::max<uint64_t>(y / 2, 1);
   }
   return {static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
 }

@@ -27,6 +27,9 @@ TEST(DisplayAspect, KeepsARatioWhoseTermsExceedSixteenBits) {
   EXPECT_NEAR(static_cast<double>(x) / y, 1918.0 * 1001 / (1078 * 999), 1e-3);
   const auto [wideX, wideY] = ComputeDisplayAspect(1279, 719, 4001, 3001);
   EXPECT_NEAR(static_cast<double>(wideX) / wideY, 1279.0 * 4001 / (719 * 3001), 1e-3);
+  // 349520:3 in lowest terms, of which the smaller term would be halved to 0, an unknown ratio.
+  EXPECT_EQ(ComputeDisplayAspect(1920, 1080, 65535, 1), (DisplayAspect{43690, 1}));
+  EXPECT_EQ(ComputeDisplayAspect(1080, 1920, 1, 65535), (DisplayAspect{1, 43690}));
 }
 
 }  // namespace
