@@ -13,7 +13,7 @@ struct PictParSetFields {
   bool entropy_coding_mode_flag = false;
   bool bottom_field_pic_order_in_frame_present_flag = false;
   int32_t num_slice_groups_minus1 = 0;
-  uint8_t slice_group_map_type = 0;
+  uint32_t slice_group_map_type = 0;
   bool slice_group_change_direction_flag = false;
   uint32_t slice_group_change_rate_minus1 = 0;
   uint32_t pic_size_in_map_units_minus1 = 0;

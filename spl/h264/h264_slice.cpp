@@ -7,7 +7,7 @@ using SPL::SyntaxReader;
 
 namespace {
 
-constexpr uint8_t kMaxSliceType = 10;
+constexpr uint32_t kMaxSliceType = 10;
 
 // A list goes on only while there is room for an entry and the rest of the header.
 bool HasRoomForEntry(const SyntaxReader& bits) { return bits.BitsLeft() >= 4; }
@@ -146,7 +146,7 @@ bool H264HdrSlice::ReadDecRefPicMarking(SyntaxReader& bits) {
   if (!bits.Flag(adaptive_ref_pic_marking_mode_flag)) return true;
   constexpr std::array<uint8_t, 7> kOperands = {0, 1, 1, 2, 1, 0, 1};  // by operation
   while (HasRoomForEntry(bits)) {
-    const auto operation = static_cast<uint8_t>(bits.GetUE());
+    const uint32_t operation = bits.GetUE();
     if (operation == 0) return true;
     if (operation == 5) hasMmco5 = true;
     if (operation < kOperands.size()) bits.SkipCodes(kOperands[operation]);

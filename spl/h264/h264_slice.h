@@ -17,7 +17,7 @@ struct SliceFields {
   uint16_t view_id = 0xFFFF;
 
   uint32_t first_mb_in_slice = 0;
-  uint8_t slice_type = 0;
+  uint32_t slice_type = 0;
   uint32_t pic_parameter_set_id = 0;
   uint8_t colour_plane_id = 0;
   uint32_t frame_num = 0;
@@ -35,7 +35,7 @@ struct SliceFields {
 
   bool ref_pic_list_modification_flag_l0 = false;
   bool ref_pic_list_modification_flag_l1 = false;
-  uint8_t modification_of_pic_nums_idc = 0;  // these three: the last one read, of either list
+  uint32_t modification_of_pic_nums_idc = 0;  // these three: the last one read, of either list
   uint8_t abs_diff_pic_num_minus1 = 0;
   uint8_t long_term_pic_num = 0;
 
@@ -73,7 +73,7 @@ class H264HdrSlice : public NalUnitBase, public SliceFields {
 
  private:
   // The slice types of Table 7-6, each of which has two values.
-  enum Type : uint8_t { kP, kB, kI, kSp, kSi };
+  enum Type : uint32_t { kP, kB, kI, kSp, kSi };
   bool Is(Type type) const { return slice_type == type || slice_type == type + 5; }
   bool IsIntra() const { return Is(kI) || Is(kSi); }
 

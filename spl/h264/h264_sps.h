@@ -52,7 +52,7 @@ struct SeqParSetFields {
   std::array<bool, 6> UseDefaultScalingMatrix8x8Flag{};
 
   uint32_t log2_max_frame_num_minus4 = 0;  // a value above 28 is stored as 28
-  uint8_t pic_order_cnt_type = 0;
+  uint32_t pic_order_cnt_type = 0;
   uint32_t log2_max_pic_order_cnt_lsb_minus4 = 0;
   bool delta_pic_order_always_zero_flag = false;
   int32_t offset_for_non_ref_pic = 0;

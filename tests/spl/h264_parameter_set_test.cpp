@@ -216,6 +216,7 @@ TEST(H264Sps, RejectsValuesOutOfRange) {
       {"luma depth", {.profile = 110, .chroma = Chroma(1, 5, 0)}},
       {"chroma depth", {.profile = 110, .chroma = Chroma(1, 0, 5)}},
       {"order type", {.order = Bits().UE(3)}},
+      {"order type beyond 8 bits", {.order = Bits().UE(256).UE(0)}},  // not type 0
       {"schedules", {.vui = Bits().Raw("1 00000 1").UE(32)}},
       {"multiview", {.profile = 118, .chroma = Chroma(1, 0, 0), .extension = Bits().Flag(false)}},
   };
@@ -245,6 +246,7 @@ TEST(H264Pps, ReadsPastEveryKindOfSliceGroupMap) {
       Bits().UE(1).UE(5).Flag(false).UE(9),
       Bits().UE(3).UE(6).UE(2).Raw("00 11 10"),
       Bits().UE(4).UE(6).UE(1).Raw("100 000"),
+      Bits().UE(1).UE(256),  // a reserved type, with no fields: not those of type 0
   };
   for (const Bits& map : maps) {
     SCOPED_TRACE(&map - maps);

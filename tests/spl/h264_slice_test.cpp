@@ -103,6 +103,16 @@ TEST_F(H264Slice, ReadsPastListModificationsWeightsAndMarking) {
   }
 }
 
+// Each of these values has the low 8 bits of one that would end the header or its list early, or
+// would call for fields that are not there.
+TEST_F(H264Slice, JudgesCodesByTheirWholeValue) {
+  EXPECT_EQ(Judge(Start(256 + 2).SE(0).AnnexB(0x01)), kInvalid);  // slice_type
+  const Bits p = Start(0).Flag(false);
+  EXPECT_EQ(Read(0x01, Bits(p).Flag(true).UE(256 + 3).UE(3)).modification_of_pic_nums_idc, 3u);
+  const Header marked = Read(0x21, Bits(p).Raw("0 1").UE(256 + 5).UE(256).UE(0));
+  EXPECT_EQ(Values(marked.adaptive_ref_pic_marking_mode_flag, marked.hasMmco5), Values(1, 0));
+}
+
 TEST_F(H264Slice, HasNoChromaWeightsWithoutChroma) {
   pps.weighted_pred_flag = true;
   const Bits lumaWeights = Bits().Raw("0 0").UE(5).Flag(true).SE(1).SE(2);
