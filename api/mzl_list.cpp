@@ -86,7 +86,9 @@ template <typename ListChar, typename Char>
 bool ReadMzlEntries(const Host& host, std::FILE* file, std::basic_string_view<Char> folder,
                     std::vector<Text<Char>>& names) {
   while (const std::optional<Text<ListChar>> line = ReadLine<ListChar>(file)) {
-    if (line->empty()) return !names.empty() && host.Fail("Invalid MZL file");
+    // A line that begins with NUL keeps nothing, not even its line end, so no name can be made of
+    // it, whether it comes first or later.
+    if (line->empty()) return host.Fail("Invalid MZL file");
     if (names.empty() && !FolderOf<ListChar>(*line).empty()) folder = {};
 
     names.push_back(Text<Char>(folder) + Convert<Char>(line->substr(0, line->rfind(';'))));

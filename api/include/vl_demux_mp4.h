@@ -129,8 +129,9 @@ MP4DMUX_API void mp4DemuxFree(MP4DemuxInstance* instance);
  *
  * A list is always read from disk. It is narrow text, or UTF-16LE without a byte-order mark: a line
  * that begins with "XMP4", then a line for each part with its name and a ';'. Names are relative to
- * the list's folder unless the first has a folder of its own. A list that lacks the first line, or
- * names no part, fails silently. */
+ * the list's folder unless the first has a folder of its own. A list whose first line is not that
+ * one, or that names no part, fails silently, unless the file has less than two bytes: that, a read
+ * error and a line that begins with NUL give "Invalid MZL file". */
 MP4DMUX_API int32_t mp4DemuxOpen(MP4DemuxInstance* instance, void* reserved, const char* fileName);
 MP4DMUX_API int32_t mp4DemuxOpenW(MP4DemuxInstance* instance, void* reserved,
                                   const mp4dmux_wchar* fileName);

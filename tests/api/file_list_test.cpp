@@ -130,18 +130,21 @@ TEST_P(FileList, NeedsItsHeaderAndAnEntry) {
   EXPECT_REFUSED(host.Open(marked, width), kError);
 }
 
-TEST_P(FileList, SurvivesOverlongLinesAndNuls) {
+TEST_P(FileList, RefusesOverlongLinesAndThoseThatBeginWithNul) {
   for (const size_t length : {32760u, 32767u, 70000u}) {
     EXPECT_EQ(host.Open(List("XMP4\n" + std::string(length, 'n') + ";\n"), width), kError);
   }
-  // A line that starts with NUL is not counted, and must not be stored beyond the count.
+  // A line that begins with NUL spoils the list wherever it stands, even for a host that would take
+  // any name's size on trust.
   const Bytes nul = Zeros(encoding == Encoding::kNarrow ? 1 : 2);
+  const Bytes header = Encode("XMP4\n", encoding);
   const Bytes entry = Encode("a.mp4;\n", encoding);
-  FakeHost lenient;  // which takes any name's size on trust
+  FakeHost lenient;
   lenient.AddFile("a.mp4", Part(1));
-  const Bytes list = Cat(Encode("XMP4\n", encoding), nul, entry, nul, entry, entry);
-  if (lenient.Open(lenient.WriteToDisk("list.mzl", list), width) == kOk) {
-    EXPECT_EQ(+lenient.FileInfo().totalSize, Part(1).Size());
+  for (const Bytes& list : {Cat(header, nul, entry), Cat(header, entry, nul, entry),
+                            Cat(header, nul, entry, nul, entry, entry), Cat(header, entry, nul)}) {
+    EXPECT_EQ(lenient.Open(lenient.WriteToDisk("list.mzl", list), width), kError);
+    EXPECT_THAT(lenient.TakeMessages(), ElementsAre("Invalid MZL file"));
   }
 }
 
