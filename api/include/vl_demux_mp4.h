@@ -357,7 +357,9 @@ struct bufstream {
   uint32_t (*copyData)(bufstream* self, const uint8_t* data, uint32_t size);
 
   /* Required, and asked when the stream is added: non-zero for direct copy, 0 to have samples
-   * gathered. */
+   * gathered. They are gathered in a buffer of the stream's, which grows to at least twice its size
+   * when it must; if it cannot, the number in "Unable to allocate %d bytes for a sample buffer" is
+   * the size asked for, not that of the sample. */
   uint32_t (*queryDirectCopy)(bufstream* self);
 
   /* Push mode: the library calls it for each sample with TIMESTAMP_INFO_ID and then with
@@ -382,7 +384,8 @@ typedef struct mp4dmux_parser_settings {
   uint8_t pullMode;    /* the host fetches the samples of a single stream */
   uint8_t adtsHeaders; /* AAC samples begin with an ADTS header */
   /* MP4DMUX_FORMAT_AVC gets start codes for its length prefixes; its sync samples and those of
-   * MPEG-4 Visual begin with the decoder configuration. */
+   * MPEG-4 Visual begin with the decoder configuration. An empty sample is still delivered, and
+   * holds just the configuration if it is a sync sample. */
   uint8_t inbandVideoHeaders;
   uint8_t parserOption0; /* no effect */
   uint8_t reserved1;
@@ -418,7 +421,9 @@ MP4DMUX_API int32_t mp4DemuxRemoveStream(MP4DemuxInstance* instance, int32_t par
  * parser fails instead of entering that part. */
 MP4DMUX_API int32_t mp4DemuxPush(MP4DemuxInstance* instance, int32_t parserNumber);
 
-/* Sample numbers count from 0 and run on over all parts; times restart in each. */
+/* Sample numbers count from 0 and run on over all parts; times restart in each. Where they follow
+ * presentation order, the samples of fragments still count in decode order, after those of the
+ * movie box. */
 typedef struct mp4dmux_seek_info {
   int32_t parserNumber;
   int32_t streamNumber;
@@ -444,8 +449,8 @@ typedef struct mp4dmux_seek_info {
  * silently too. */
 MP4DMUX_API int32_t mp4DemuxSeek(MP4DemuxInstance* instance, mp4dmux_seek_info* seek);
 
-/* A sleeping parser holds no file handle and no input buffer, and refuses to push, fetch and seek.
- * Woken, it goes on where it was. If the wake fails it sleeps on. */
+/* A sleeping parser holds no file handle and no input buffer, and refuses to push, fetch and seek,
+ * with "Sleep mode is active". Woken, it goes on where it was. If the wake fails it sleeps on. */
 MP4DMUX_API int32_t mp4DemuxSleepParser(MP4DemuxInstance* instance, int32_t parserNumber);
 MP4DMUX_API int32_t mp4DemuxWakeParser(MP4DemuxInstance* instance, int32_t parserNumber);
 

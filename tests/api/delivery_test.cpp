@@ -165,10 +165,12 @@ TEST_P(Delivery, GivesEachEmptySampleOnce) {
 
 TEST_P(Delivery, GivesAnEmptySampleOfH264WithStartCodes) {
   Track track = Video({AvcSample({AvcIdrSlice()}), {}, AvcSample({AvcPSlice()}), {}});
-  track.syncSamples = {{1}};
+  track.syncSamples = {{1, 4}};
   ASSERT_EQ(host.Open(host.AddFile("a.mp4", Movie({track}))), kOk);
   options.inbandVideoHeaders = true;
-  EXPECT_TRUE(Same(From(BytesOf(ReadAll()), 1), {{}, StartCoded({AvcPSlice()}), {}}));
+  // An empty sync sample gets the parameter sets all the same.
+  EXPECT_TRUE(Same(From(BytesOf(ReadAll()), 1),
+                   {{}, StartCoded({AvcPSlice()}), StartCoded({AvcSps(), AvcPps()})}));
 }
 
 TEST_P(Delivery, GathersALargeSampleInLinearTime) {
