@@ -85,6 +85,7 @@ TEST(TrackIndex, StartsAtTheEditOnlyIfItIsTheWholeTrackAtNormalRate) {
       {"at another rate", Elst({{120, 50, 2}}), 0},
       {"two edits", Elst({{120, 50}, {120, 50}}), 0},
       {"an empty edit", Elst({{120, -1}}), 0},
+      {"another negative time", Elst({{120, -50}}), 0},
       {"an empty edit with 64-bit fields", Elst({{120, -1}}, 1), 0},
   };
   for (const auto& [name, elst, start] : cases) {
