@@ -484,4 +484,160 @@ MP4DMUX_API mp4dmux_info_function mp4DemuxGetAPIExt(uint32_t id);
 }
 #endif
 
+/* Hosts that are already built rely on these sizes and offsets, which hold where pointers have 64
+ * bits. Compilers of C11 and of C++11 and later check them. */
+#if defined(_MSVC_LANG) && _MSVC_LANG >= 201103L
+#define MP4DMUX_CHECK_LAYOUT(fact) static_assert(fact, #fact)
+#elif defined(__cplusplus) && __cplusplus >= 201103L
+#define MP4DMUX_CHECK_LAYOUT(fact) static_assert(fact, #fact)
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define MP4DMUX_CHECK_LAYOUT(fact) _Static_assert(fact, #fact)
+#endif
+
+#ifdef MP4DMUX_CHECK_LAYOUT
+MP4DMUX_CHECK_LAYOUT(sizeof(mp4dmux_wchar) == 2);
+
+MP4DMUX_CHECK_LAYOUT(sizeof(mp4dmux_settings) == 156);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_settings, splitterMode) == 0);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_settings, streamSeek) == 4);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_settings, streamRead) == 12);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_settings, streamContext) == 20);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_settings, useExternalIo) == 28);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_settings, openCallback) == 32);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_settings, openCallbackW) == 40);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_settings, seekCallback) == 48);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_settings, readCallback) == 56);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_settings, closeCallback) == 64);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_settings, externalIo) == 72);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_settings, callbackContext) == 80);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_settings, fileSize) == 88);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_settings, stopAtMediaData) == 96);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_settings, openBufferSize) == 97);
+
+MP4DMUX_CHECK_LAYOUT(sizeof(external_io_settings) == 56);
+MP4DMUX_CHECK_LAYOUT(offsetof(external_io_settings, pfn_vl_external_open) == 0);
+MP4DMUX_CHECK_LAYOUT(offsetof(external_io_settings, pfn_vl_external_openW) == 8);
+MP4DMUX_CHECK_LAYOUT(offsetof(external_io_settings, pfn_vl_external_seek) == 16);
+MP4DMUX_CHECK_LAYOUT(offsetof(external_io_settings, pfn_vl_external_read) == 24);
+MP4DMUX_CHECK_LAYOUT(offsetof(external_io_settings, pfn_vl_external_close) == 32);
+MP4DMUX_CHECK_LAYOUT(offsetof(external_io_settings, fileSize) == 40);
+MP4DMUX_CHECK_LAYOUT(offsetof(external_io_settings, context) == 48);
+
+MP4DMUX_CHECK_LAYOUT(sizeof(file_info_struct) == 100);
+MP4DMUX_CHECK_LAYOUT(offsetof(file_info_struct, streamCount) == 0);
+MP4DMUX_CHECK_LAYOUT(offsetof(file_info_struct, duration) == 4);
+MP4DMUX_CHECK_LAYOUT(offsetof(file_info_struct, containerKind) == 12);
+MP4DMUX_CHECK_LAYOUT(offsetof(file_info_struct, totalSize) == 16);
+
+MP4DMUX_CHECK_LAYOUT(sizeof(mp4dmux_stream_format_tt) == 168);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_stream_format_tt, trackId) == 0);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_stream_format_tt, streamType) == 8);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_stream_format_tt, details) == 12);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_stream_format_tt, decoderConfigSize) == 52);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_stream_format_tt, decoderConfig) == 60);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_stream_format_tt, sampleCount) == 80);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_stream_format_tt, framesPerSample) == 88);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_stream_format_tt, duration) == 92);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_stream_format_tt, rawDecoderConfigSize) == 100);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_stream_format_tt, rawDecoderConfig) == 104);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_stream_format_tt, trackWidth) == 112);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_stream_format_tt, trackHeight) == 116);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_stream_format_tt, startSeconds) == 120);
+
+MP4DMUX_CHECK_LAYOUT(sizeof(mp4dmux_video_details) == 104);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_video_details, profile) == 0);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_video_details, level) == 2);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_video_details, bitRate) == 4);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_video_details, frameDuration) == 8);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_video_details, width) == 16);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_video_details, height) == 20);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_video_details, aspectX) == 24);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_video_details, aspectY) == 28);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_video_details, pictureStructure) == 36);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_video_details, nalLengthSize) == 48);
+
+MP4DMUX_CHECK_LAYOUT(sizeof(mp4dmux_audio_details) == 104);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_audio_details, profile) == 0);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_audio_details, channels) == 2);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_audio_details, sampleRate) == 4);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_audio_details, byteRate) == 8);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_audio_details, bitsPerSample) == 12);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_audio_details, language) == 20);
+
+MP4DMUX_CHECK_LAYOUT(sizeof(stream_info_struct) == 91);
+MP4DMUX_CHECK_LAYOUT(offsetof(stream_info_struct, formatCode) == 0);
+MP4DMUX_CHECK_LAYOUT(offsetof(stream_info_struct, trackId) == 4);
+MP4DMUX_CHECK_LAYOUT(offsetof(stream_info_struct, pcmBits) == 20);
+MP4DMUX_CHECK_LAYOUT(offsetof(stream_info_struct, pcmRate) == 21);
+MP4DMUX_CHECK_LAYOUT(offsetof(stream_info_struct, pcmChannels) == 25);
+MP4DMUX_CHECK_LAYOUT(offsetof(stream_info_struct, frameDuration) == 26);
+MP4DMUX_CHECK_LAYOUT(offsetof(stream_info_struct, sampleCount) == 30);
+MP4DMUX_CHECK_LAYOUT(offsetof(stream_info_struct, duration) == 38);
+MP4DMUX_CHECK_LAYOUT(offsetof(stream_info_struct, bitsPerSample) == 46);
+MP4DMUX_CHECK_LAYOUT(offsetof(stream_info_struct, sampleRate) == 47);
+MP4DMUX_CHECK_LAYOUT(offsetof(stream_info_struct, channels) == 51);
+MP4DMUX_CHECK_LAYOUT(offsetof(stream_info_struct, byteRate) == 52);
+MP4DMUX_CHECK_LAYOUT(offsetof(stream_info_struct, framesPerSample) == 56);
+MP4DMUX_CHECK_LAYOUT(offsetof(stream_info_struct, width) == 60);
+MP4DMUX_CHECK_LAYOUT(offsetof(stream_info_struct, height) == 64);
+MP4DMUX_CHECK_LAYOUT(offsetof(stream_info_struct, bitRate) == 68);
+MP4DMUX_CHECK_LAYOUT(offsetof(stream_info_struct, decoderConfigSize) == 72);
+MP4DMUX_CHECK_LAYOUT(offsetof(stream_info_struct, decoderConfig) == 76);
+
+MP4DMUX_CHECK_LAYOUT(sizeof(sample_info_struct) == 82);
+MP4DMUX_CHECK_LAYOUT(offsetof(sample_info_struct, data) == 0);
+MP4DMUX_CHECK_LAYOUT(offsetof(sample_info_struct, size) == 8);
+MP4DMUX_CHECK_LAYOUT(offsetof(sample_info_struct, flags) == 12);
+MP4DMUX_CHECK_LAYOUT(offsetof(sample_info_struct, position) == 16);
+MP4DMUX_CHECK_LAYOUT(offsetof(sample_info_struct, position2) == 24);
+MP4DMUX_CHECK_LAYOUT(offsetof(sample_info_struct, time) == 32);
+MP4DMUX_CHECK_LAYOUT(offsetof(sample_info_struct, pcmBits) == 40);
+MP4DMUX_CHECK_LAYOUT(offsetof(sample_info_struct, pcmChannels) == 41);
+MP4DMUX_CHECK_LAYOUT(offsetof(sample_info_struct, pcmHeader) == 42);
+MP4DMUX_CHECK_LAYOUT(offsetof(sample_info_struct, pcmHeaderSize) == 72);
+MP4DMUX_CHECK_LAYOUT(offsetof(sample_info_struct, endOfStream) == 73);
+MP4DMUX_CHECK_LAYOUT(offsetof(sample_info_struct, pcmSampleSize) == 74);
+
+MP4DMUX_CHECK_LAYOUT(sizeof(timestamp_info_struct) == 72);
+MP4DMUX_CHECK_LAYOUT(offsetof(timestamp_info_struct, startTime) == 0);
+MP4DMUX_CHECK_LAYOUT(offsetof(timestamp_info_struct, endTime) == 8);
+MP4DMUX_CHECK_LAYOUT(offsetof(timestamp_info_struct, size) == 16);
+MP4DMUX_CHECK_LAYOUT(offsetof(timestamp_info_struct, startTimeValid) == 21);
+
+MP4DMUX_CHECK_LAYOUT(sizeof(bufstream) == 80);
+MP4DMUX_CHECK_LAYOUT(offsetof(bufstream, copyData) == 24);
+MP4DMUX_CHECK_LAYOUT(offsetof(bufstream, queryDirectCopy) == 32);
+MP4DMUX_CHECK_LAYOUT(offsetof(bufstream, putInfo) == 40);
+MP4DMUX_CHECK_LAYOUT(offsetof(bufstream, userPointer) == 72);
+
+MP4DMUX_CHECK_LAYOUT(sizeof(mp4dmux_parser_settings) == 73);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_parser_settings, bufferSize) == 0);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_parser_settings, pullMode) == 4);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_parser_settings, adtsHeaders) == 5);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_parser_settings, inbandVideoHeaders) == 6);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_parser_settings, parserOption0) == 7);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_parser_settings, parserOption3) == 9);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_parser_settings, convertPcm) == 10);
+
+MP4DMUX_CHECK_LAYOUT(sizeof(mp4dmux_stream_settings) == 12);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_stream_settings, streamNumber) == 0);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_stream_settings, bufstream) == 4);
+
+MP4DMUX_CHECK_LAYOUT(sizeof(mp4dmux_seek_info) == 59);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_seek_info, parserNumber) == 0);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_seek_info, streamNumber) == 4);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_seek_info, sampleNumber) == 8);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_seek_info, startSample) == 16);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_seek_info, startDecodeSample) == 20);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_seek_info, startTime) == 24);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_seek_info, foundSample) == 32);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_seek_info, foundDecodeSample) == 36);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_seek_info, foundTime) == 40);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_seek_info, exactStart) == 48);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_seek_info, syncForward) == 49);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_seek_info, syncSearch) == 50);
+MP4DMUX_CHECK_LAYOUT(offsetof(mp4dmux_seek_info, seekTime) == 51);
+#undef MP4DMUX_CHECK_LAYOUT
+#endif
+
 #endif /* VL_DEMUX_MP4_H */
