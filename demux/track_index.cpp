@@ -56,12 +56,42 @@ uint16_t PcmSampleBits(const MP4SampleEntryInfo& entry) {
   }
 }
 
+uint32_t PcmFrameSize(const MP4SampleEntryInfo& entry) {
+  return (entry.sampleSize + 7U) / 8 * entry.channelCount;
+}
+
 uint32_t PcmChunkSize(const MP4SampleEntryInfo& entry, uint32_t frames) {
-  const uint32_t bytesPerSample = (entry.sampleSize + 7U) / 8;
-  if (!IsAdpcmCodec(entry.format)) return frames * bytesPerSample * entry.channelCount;
+  if (!IsAdpcmCodec(entry.format)) return frames * PcmFrameSize(entry);
   const bool wholePackets =
       entry.version == 1 && entry.samplesPerPacket != 0 && frames % entry.samplesPerPacket == 0;
   return wholePackets ? frames / entry.samplesPerPacket * entry.bytesPerFrame : frames;
+}
+
+struct PcmChunk {
+  uint32_t frames = 0;
+  uint32_t size = 0;
+};
+
+// Mostly a sample of PCM is one frame, so that a chunk holds a frame for each of its samples,
+// whatever size the table gives them. Some writers make a sample of many frames: such a chunk is as
+// long as its samples, and but for ADPCM its frames follow from its bytes.
+PcmChunk MeasurePcmChunk(CMP4SampleTableAtom& table, const MP4SampleEntryInfo& entry,
+                         uint64_t firstSample, uint32_t samples) {
+  const PcmChunk framePerSample{samples, PcmChunkSize(entry, samples)};
+  const uint32_t frameSize = PcmFrameSize(entry);
+  const uint64_t lastSample = firstSample + samples - 1;
+  if (IsAdpcmCodec(entry.format) || frameSize == 0 || lastSample > UINT32_MAX) {
+    return framePerSample;
+  }
+  uint64_t offset = 0;
+  uint32_t size = 0;
+  if (table.GetSampleOffsetInChunk(static_cast<uint32_t>(lastSample),
+                                   static_cast<uint32_t>(firstSample), &offset, &size) < 0) {
+    return framePerSample;
+  }
+  const uint64_t bytes = offset + size;
+  if (bytes <= uint64_t{samples} * frameSize || bytes > UINT32_MAX) return framePerSample;
+  return {static_cast<uint32_t>(bytes / frameSize), static_cast<uint32_t>(bytes)};
 }
 
 void Account(MovieTrack& track, const MP4SampleIndexEntry& entry) {
@@ -196,29 +226,32 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& me
   return MP4_STATUS_OK;
 }
 
-// A chunk that states no frame count has that of the chunk before it.
+// A chunk that states no samples has the frames and bytes of the chunk before it.
 void CMP4MovieParser::BuildPcmSampleIndex(MovieTrack& track, TrackMerger& merger) {
   CMP4SampleTableAtom& table = *track.box.GetSampleTable();
   const double timescale = GetTimescale(track.box);
   track.sampleEntry->sampleSize = PcmSampleBits(*track.sampleEntry);
 
   double time = -GetEditStartTime(track.box);
-  uint32_t frames = 0;
+  uint64_t firstSample = 1;
+  PcmChunk chunk;
   for (uint32_t number = 0; number < table.GetChunkCount(); ++number) {
     MP4SampleIndexEntry entry{};
-    table.GetChunkInfo(number + 1, &entry.fileOffset, &entry.frameCount);
-    if (entry.frameCount != 0) frames = entry.frameCount;
-    if (frames == 0) return;
+    uint32_t samples = 0;
+    table.GetChunkInfo(number + 1, &entry.fileOffset, &samples);
+    if (samples != 0) chunk = MeasurePcmChunk(table, *track.sampleEntry, firstSample, samples);
+    if (chunk.frames == 0) return;
+    firstSample += samples;
     entry.trackId = track.summary.trackId;
     entry.decodeNumber = entry.presentationNumber = number;
-    entry.frameCount = frames;
-    entry.size = PcmChunkSize(*track.sampleEntry, frames);
-    entry.duration = frames / timescale;
+    entry.frameCount = chunk.frames;
+    entry.size = chunk.size;
+    entry.duration = chunk.frames / timescale;
     entry.time = time;
 
     merger.Add(entry);
     Account(track, entry);
-    track.summary.sampleCount += frames;
+    track.summary.sampleCount += chunk.frames;
     time += entry.duration;
     track.fragmentStartTime = time;
   }

@@ -187,6 +187,106 @@ TEST(TrackIndex, HoldsPcmByTheChunk) {
   EXPECT_EQ(info.tracks[0].maxSampleSize, 480u);
 }
 
+// Where a sample of PCM holds more bytes than one frame, it holds many frames.
+TEST(TrackIndex, TakesTheFramesOfPcmFromTheBytesOfSamplesThatHoldMany) {
+  const SoundEntryFields alaw{.format = "alaw",
+                              .version = 1,
+                              .channels = 1,
+                              .sampleRate = 8000,
+                              .compressionId = -2,
+                              .samplesPerPacket = 1,
+                              .bytesPerPacket = 1,
+                              .bytesPerFrame = 1,
+                              .bytesPerSample = 2};
+  SoundEntryFields ulaw = alaw;
+  ulaw.format = "ulaw";
+  ulaw.channels = ulaw.bytesPerFrame = 2;
+  const struct {
+    const char* name;
+    Track track;
+    std::vector<uint32_t> framesOfChunks;
+    bool numbersFrames;  // else chunks
+  } cases[] = {
+      {"sowt, stereo, a sample a chunk",
+       {.handler = "soun",
+        .timescale = 44100,
+        .entry = SoundEntry({.format = "sowt", .sampleRate = 44100}),
+        .samples = Samples(10, 17640),
+        .duration = 4410,
+        .replace = {Stsz(std::vector<uint32_t>(10, 17640))}},
+       std::vector<uint32_t>(10, 4410),
+       true},
+      {"A-law, mono, in one chunk",
+       {.handler = "soun",
+        .timescale = 8000,
+        .entry = SoundEntry(alaw),
+        .samples = Samples(100, 1024),
+        .duration = 1024,
+        .samplesPerChunk = 100},
+       {102400},
+       false},
+      {"mu-law, stereo, in one chunk",
+       {.handler = "soun",
+        .timescale = 8000,
+        .entry = SoundEntry(ulaw),
+        .samples = Samples(100, 2048),
+        .duration = 1024,
+        .samplesPerChunk = 100},
+       {102400},
+       false},
+      {"twos, stereo, two a chunk, and the last of one frame",
+       {.handler = "soun",
+        .timescale = 8000,
+        .entry = SoundEntry({.format = "twos", .sampleRate = 8000}),
+        .samples = Samples({3200, 320, 32, 3200, 4}),
+        .durations = {800, 80, 8, 800, 1},
+        .samplesPerChunk = 2},
+       {880, 808, 1},
+       true},
+  };
+
+  for (const auto& [name, track, framesOfChunks, numbersFrames] : cases) {
+    SCOPED_TRACE(name);
+    Engine engine(Movie({track}));
+    Parser parser(engine);
+    parser.Run();
+    std::vector<Bytes> chunks;
+    for (auto first = track.samples.begin(); first != track.samples.end();) {
+      const auto end =
+          first + std::min<ptrdiff_t>(track.samples.end() - first, track.samplesPerChunk);
+      chunks.push_back(Join(std::vector(first, end)));
+      first = end;
+    }
+    std::vector<size_t> sizes;
+    for (const Bytes& chunk : chunks) sizes.push_back(chunk.size());
+    EXPECT_EQ(SizesOf(parser[1]), sizes);
+    EXPECT_TRUE(parser[1].Data() == chunks);
+
+    const std::vector<DeliveredSample> delivered = parser[1].Samples();
+    ASSERT_EQ(delivered.size(), framesOfChunks.size());
+    const double rate = track.timescale;
+    uint32_t frame = 0;
+    for (size_t chunk = 0; chunk < delivered.size(); ++chunk) {
+      SCOPED_TRACE(testing::Message() << "chunk " << chunk);
+      const uint64_t offset = engine.file.offsets[0][chunk * track.samplesPerChunk];
+      const uint32_t frames = framesOfChunks[chunk];
+      EXPECT_NEAR(static_cast<double>(delivered[chunk].startTime), frame / rate * 1e7, 1);
+      EXPECT_NEAR(static_cast<double>(delivered[chunk].endTime), (frame + frames) / rate * 1e7, 1);
+      EXPECT_EQ(parser.Seek({.trackId = 1, .time = (frame + frames / 2.0) / rate}).fileOffset,
+                offset);
+      const uint64_t number = numbersFrames ? frame + frames - 1 : chunk;
+      const Sought found = parser.Seek({.trackId = 1, .sampleNumber = number});
+      EXPECT_EQ(found.fileOffset, offset);
+      if (numbersFrames) {
+        EXPECT_EQ(found.syncPresentationNumber, frame);
+      }
+      frame += frames;
+    }
+    EXPECT_EQ(engine.Streams().at(0).sampleCount, frame);
+    EXPECT_DOUBLE_EQ(engine.Streams().at(0).duration, frame / rate);
+  }
+}
+
 TEST(TrackIndex, GivesAPcmChunkWithoutFramesThoseOfTheChunkBefore) {
   Track track = Sound({.format = "ulaw", .channels = 1}, 30, 1, 10);
   track.replace = {Stsc({{1, 10}, {2, 0}})};

@@ -279,8 +279,8 @@ Bytes SoundEntry(const SoundEntryFields& fields) {
                      Words({fields.channels, 0x7F000000, fields.sampleSize, fields.formatFlags,
                             fields.bytesPerPacket, fields.samplesPerPacket})));
   } else {
-    Append(body, Cat(U16(fields.channels), U16(fields.sampleSize), Zeros(4),
-                     Fixed16_16(fields.sampleRate)));
+    Append(body, Cat(U16(fields.channels), U16(fields.sampleSize), U16(fields.compressionId),
+                     U16(0), Fixed16_16(fields.sampleRate)));
   }
   if (fields.version == 1) {
     Append(body, Words({fields.samplesPerPacket, fields.bytesPerPacket, fields.bytesPerFrame,

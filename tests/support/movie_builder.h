@@ -99,6 +99,7 @@ struct SoundEntryFields {
   uint32_t channels = 2;
   uint32_t sampleSize = 16;
   double sampleRate = 48000;
+  int16_t compressionId = 0;      // versions 0 and 1
   uint32_t samplesPerPacket = 0;  // versions 1 and 2
   uint32_t bytesPerPacket = 0;    // versions 1 and 2
   uint32_t bytesPerFrame = 0;     // version 1
