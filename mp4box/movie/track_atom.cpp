@@ -42,7 +42,10 @@ int32_t CMP4TrackAtom::GetHandlerType() const {
   return static_cast<int32_t>(mdia->hdlr->handlerType);
 }
 
-uint32_t CMP4TrackAtom::GetTrackDuration() const { return tkhd != nullptr ? tkhd->duration32 : 0; }
+uint64_t CMP4TrackAtom::GetTrackDuration() const {
+  if (tkhd == nullptr) return 0;
+  return tkhd->version == 0 ? tkhd->duration32 : tkhd->duration64;
+}
 
 uint32_t CMP4TrackAtom::GetMediaTimescale() const {
   return mdia != nullptr && mdia->mdhd != nullptr ? mdia->mdhd->timescale : 0;

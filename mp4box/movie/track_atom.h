@@ -51,7 +51,7 @@ class CMP4TrackAtom : public CMP4ContainerAtom {
 
   int32_t GetTrackID() const;
   int32_t GetHandlerType() const;
-  uint32_t GetTrackDuration() const;  // in the movie's timescale; 0 with a version-1 'tkhd'
+  uint64_t GetTrackDuration() const;  // in the movie's timescale
   uint32_t GetMediaTimescale() const;
 
   CMP4SampleTableAtom* GetSampleTable() const;

@@ -78,6 +78,7 @@ TEST(TrackIndex, StartsAtTheEditOnlyIfItIsTheWholeTrackAtNormalRate) {
     const char* name;
     Bytes elst;
     int64_t start;
+    Bytes tkhd{};
   } cases[] = {
       {"one whole edit", Elst({{120, 50}}), -50},
       {"with 64-bit fields", Elst({{120, 50}}, 1), -50},
@@ -87,9 +88,14 @@ TEST(TrackIndex, StartsAtTheEditOnlyIfItIsTheWholeTrackAtNormalRate) {
       {"an empty edit", Elst({{120, -1}}), 0},
       {"another negative time", Elst({{120, -50}}), 0},
       {"an empty edit with 64-bit fields", Elst({{120, -1}}, 1), 0},
+      {"of a 64-bit track header", Elst({{120, 50}}, 1), -50,
+       Tkhd({.version = 1, .duration = 120})},
+      {"shorter than a 64-bit track header", Elst({{120, 50}}, 1), 0,
+       Tkhd({.version = 1, .duration = 121})},
   };
-  for (const auto& [name, elst, start] : cases) {
-    const Track track{.samples = Samples(3, 10), .extraTrak = Box("edts", elst)};
+  for (const auto& [name, elst, start, tkhd] : cases) {
+    Track track{.samples = Samples(3, 10), .extraTrak = Box("edts", elst)};
+    if (!tkhd.empty()) track.replace = {tkhd};
     EXPECT_THAT(Demultiplex(Movie({track}))[1].Milliseconds(),
                 ElementsAre(start, start + 40, start + 80))
         << name;

@@ -221,7 +221,7 @@ TEST(Track, AnswersForWhateverBoxesItHas) {
     const uint8_t* config = nullptr;
     const std::vector<int64_t> answers = {track.GetTrackID(),
                                           track.GetHandlerType(),
-                                          track.GetTrackDuration(),
+                                          static_cast<int64_t>(track.GetTrackDuration()),
                                           track.GetMediaTimescale(),
                                           track.GetSampleCount(),
                                           track.GetChunkCount(),
