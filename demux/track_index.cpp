@@ -179,7 +179,11 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& me
   const double editStart = GetEditStartTime(track.box);
   const bool isVideo = track.summary.handlerType == "vide"_4cc;
   const uint32_t count = table.GetSampleCount();
-  const bool reordered = count != 0 && table.ctts != nullptr && table.ctts->entryCount >= 2;
+  const uint32_t offsetRuns = table.ctts != nullptr ? table.ctts->entryCount : 0;
+  const bool reordered = count != 0 && offsetRuns >= 2;
+  // A single offset delays every picture alike. It matters only where an edit starts the track:
+  // without one, the first picture shown stands at 0 anyway.
+  const bool offsetsApply = reordered || (offsetRuns == 1 && editStart > 0);
   HostBlock<uint32_t> positions;
   if (reordered) positions = {callbacks, count};
   if (reordered && !positions) return MP4_STATUS_NO_MEMORY;
@@ -203,7 +207,7 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& me
     entry.isSync = number == 0 || entry.fileOffset == entry.syncOffset;
     entry.duration = ticks / timescale;
     entry.time = time;
-    if (reordered) entry.time += table.ctts->GetNextOffset(number + 1) / timescale;
+    if (offsetsApply) entry.time += table.ctts->GetNextOffset(number + 1) / timescale;
 
     const uint32_t position = merger.Add(entry);
     if (reordered) positions[number] = position;

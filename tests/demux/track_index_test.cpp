@@ -113,8 +113,25 @@ TEST(TrackIndex, ShowsTheFirstPictureAtZeroUnlessAnEditSaysWhen) {
   EXPECT_THAT(timesWith({80, 160, 40, 40, 80}, 0), ElementsAre(0, 120, 40, 80, 160));
   EXPECT_THAT(timesWith({80, 160, 40, 40, 80}, 30), ElementsAre(50, 170, 90, 130, 210));
   EXPECT_THAT(timesWith({0, -80, 0, 0, 0}, {}), ElementsAre(40, 0, 120, 160, 200));
-  // A table of one entry is not applied.
-  EXPECT_THAT(timesWith({80, 80, 80, 80, 80}, 30), ElementsAre(-30, 10, 50, 90, 130));
+  // A table of one entry, which delays all pictures alike, counts beside an edit.
+  EXPECT_THAT(timesWith({80, 80, 80, 80, 80}, {}), ElementsAre(0, 40, 80, 120, 160));
+  EXPECT_THAT(timesWith({80, 80, 80, 80, 80}, 80), ElementsAre(0, 40, 80, 120, 160));
+  EXPECT_THAT(timesWith({80, 80, 80, 80, 80}, 30), ElementsAre(50, 90, 130, 170, 210));
+}
+
+// As a writer gives pictures that all have the same composition offset: a table of one entry, and
+// an edit that starts that late. The times are those of quarter seconds, and exact.
+TEST(TrackIndex, FindsEveryPictureByTimeBesideAnEditThatTakesBackTheirOffset) {
+  Track track{.timescale = 8, .samples = Samples(8, 10), .duration = 2, .editStart = 4};
+  track.compositionOffsets.assign(8, 4);
+  Engine engine(Movie({track}));
+  Parser parser(engine);
+  for (uint32_t shown = 1; shown < 8; ++shown) {
+    const Sought found = parser.Seek({.trackId = 1, .time = shown * 0.25});
+    ASSERT_EQ(found.status, MP4_STATUS_OK) << "picture " << shown;
+    EXPECT_EQ(found.presentationNumber, shown);
+    EXPECT_EQ(found.fileOffset, engine.file.offsets[0][shown]);
+  }
 }
 
 TEST(TrackIndex, NumbersPicturesAsTheyAreShownAndTiesAsTheyAreDecoded) {
