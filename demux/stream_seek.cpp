@@ -82,7 +82,7 @@ Status CStreamInfoBase::FindEntryBySample(uint64_t number, uint64_t* position) {
 const MP4SampleIndexEntry* CStreamInfoVideo::FindEntryByTime(const MP4SeekRequest* request) {
   const MP4SampleIndexEntry* found = lookup->FindFrameNear(request->time, SamplesPerFrame());
   // The last picture stands for the times after it as long as a picture lasts on average.
-  const double reach = description.meanSampleDuration / kTimeUnitsPerSecond;
+  const double reach = description.meanSampleDuration / kTimeUnitsPerSecond + kTimeTolerance;
   return found != nullptr && request->time <= found->time + reach ? found : nullptr;
 }
 

@@ -32,7 +32,7 @@ const TrackLookup::Entry* TrackLookup::FindLastingBeyond(double time) {
   const auto& rows = Rows(latestEnds, [&](const Entry& entry) {
     return latestEnd = std::max(latestEnd, entry.time + entry.duration);
   });
-  const auto found = std::ranges::upper_bound(rows, time, {}, &Row<double>::key);
+  const auto found = std::ranges::upper_bound(rows, time + kTimeTolerance, {}, &Row<double>::key);
   return found != rows.end() ? &index[found->position] : nullptr;
 }
 
@@ -43,7 +43,7 @@ const TrackLookup::Entry* TrackLookup::FindFrameNear(double time, uint32_t sampl
   });
   if (rows.empty()) return nullptr;
   // Of several frames with one time, the last in the file counts.
-  auto end = std::ranges::lower_bound(rows, time, {}, &Row<double>::key);
+  auto end = std::ranges::lower_bound(rows, time - kTimeTolerance, {}, &Row<double>::key);
   if (end != rows.end()) end = std::ranges::upper_bound(rows, end->key, {}, &Row<double>::key);
   return &index[std::prev(end)->position];
 }

@@ -5,6 +5,12 @@
 
 #include "demux/sample_index.h"
 
+// Seconds by which a requested time may miss a sample's own and still find it. The index adds up
+// durations in floating point, so a sample meant for 0.4 s may stand a little before or after that.
+// A host that seeks to the time it was given has it cut to 100 ns and then to a 27 MHz tick: up to
+// 137 ns before the sample's. Any sample, even one frame of PCM, lasts far longer than this.
+inline constexpr double kTimeTolerance = 150e-9;
+
 // Finds the entries of one track in the sample index by binary search. Each kind of search has its
 // own table, which its first use builds: a host that never seeks pays for none. A search gives null
 // when nothing matches.
@@ -16,11 +22,12 @@ class TrackLookup {
 
   const Entry* FindByPresentationNumber(uint64_t number);
 
-  // The first entry, in the order of the file, that lasts beyond `time`.
+  // The first entry, in the order of the file, that lasts beyond `time` by more than the tolerance.
   const Entry* FindLastingBeyond(double time);
 
-  // The earliest frame at or after `time`, or else the latest of all. A frame is represented by the
-  // last of its `samplesPerFrame` entries, a number that must be the same in every call.
+  // The earliest frame at or after `time`, less the tolerance, or else the latest of all. A frame
+  // is represented by the last of its `samplesPerFrame` entries, a number that must be the same in
+  // every call.
   const Entry* FindFrameNear(double time, uint32_t samplesPerFrame);
 
   const Entry* FindSyncAfter(const Entry& entry);

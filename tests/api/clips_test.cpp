@@ -184,6 +184,30 @@ TEST_P(Reading, ResumesAtTheSyncSampleAfterASeek) {
   }
 }
 
+// A host that seeks to a time it was given, truncated or rounded, gets the sample of that time
+// again, however the durations before it add up.
+TEST_P(Reading, FindsEachSampleAtTheTimeItWasDeliveredWith) {
+  FakeHost host;
+  ASSERT_EQ(host.Open(host.AddFile(clip.name, clip.bytes)), kOk);
+  for (int32_t n = 0; n < StreamCount(); ++n) {
+    HostParser parser(host, {.pull = true});
+    ASSERT_EQ(parser.Add(n), kOk);
+    ASSERT_EQ(parser.ReadAll(), Outcome::kEnd);
+    const std::vector<Sample> samples = std::exchange(parser[n].samples, {});
+    for (size_t i = 0; i < samples.size(); ++i) {
+      for (const int64_t ticks : {samples[i].time, samples[i].startTime}) {
+        if (!samples[i].timeValid || ticks <= 0) continue;
+        SCOPED_TRACE(testing::Message() << "stream " << n << ", sample " << i << " at " << ticks);
+        const double seconds = static_cast<double>(ticks) / MP4DMUX_TICKS_PER_SECOND;
+        ASSERT_EQ(parser.Seek({.stream = n, .seconds = seconds, .exact = true}), kOk);
+        ASSERT_EQ(parser.Step(), Outcome::kMore);
+        EXPECT_EQ(parser[n].samples.back().time, samples[i].time);
+        EXPECT_EQ(parser[n].samples.back().bytes, samples[i].bytes);
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Clips, Reading, testing::ValuesIn(ClipNames()), ClipTestName);
 
 }  // namespace

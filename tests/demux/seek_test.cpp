@@ -170,6 +170,60 @@ TEST_F(Seeking, NamesTheNearestOtherSyncSampleWithoutMoving) {
   EXPECT_EQ(parser[kVideo].Data(), video.samples);
 }
 
+// 25 pictures a second and AAC at 48 kHz. Their times are sums that miss the exact ones by a little
+// either way: 0.4 s comes to 0.39999999999999997, and 1.28 s to 1.2800000000000007. Ten of each
+// are in the movie box, and the rest either there too or in a fragment.
+constexpr uint32_t kPictures = 12;
+constexpr uint32_t kAudioFrames = 75;
+constexpr uint32_t kInMovieBox = 10;
+
+MovieFile WithTimesOfSums(bool fragmented) {
+  const uint32_t pictures = fragmented ? kInMovieBox : kPictures;
+  const uint32_t audioFrames = fragmented ? kInMovieBox : kAudioFrames;
+  const Track video{.timescale = 25, .samples = Samples(pictures, 8), .duration = 1};
+  const Track audio{.handler = "soun",
+                    .timescale = 48000,
+                    .samples = Samples(audioFrames, 6, 1),
+                    .duration = 1024};
+  if (!fragmented) return Movie({video, audio});
+  const Bytes defaults =
+      Cat(Trex({.trackId = kVideo, .duration = 1}), Trex({.trackId = kAudio, .duration = 1024}));
+  const std::vector<TrackFragment> rest = {
+      {.header = {.trackId = kVideo}, .samples = Samples(kPictures - pictures, 8, 2)},
+      {.header = {.trackId = kAudio}, .samples = Samples(kAudioFrames - audioFrames, 6, 3)}};
+  return Movie({video, audio}, {.extraMoov = Box("mvex", defaults), .after = Fragment(rest)});
+}
+
+TEST(SeekingExactTimes, FindsTheSampleThatStartsThereAndNoOtherOne) {
+  constexpr double kOff = 1e-6;  // a microsecond away is another time
+  for (const bool fragmented : {false, true}) {
+    SCOPED_TRACE(fragmented ? "fragmented" : "plain");
+    Engine engine(WithTimesOfSums(fragmented));
+    Parser parser(engine);
+    const auto found = [&](uint32_t trackId, double time) {
+      return Wanted(parser.Seek({.trackId = trackId, .time = time})).presentationNumber;
+    };
+    for (uint32_t n = 1; n < kPictures; ++n) {
+      SCOPED_TRACE(testing::Message() << "picture " << n);
+      const double time = n / 25.0;
+      EXPECT_EQ(found(kVideo, time), n);
+      EXPECT_EQ(found(kVideo, time - kOff), n);
+      EXPECT_EQ(found(kVideo, time + kOff), std::min(n + 1, kPictures - 1));  // or the last
+    }
+    for (uint32_t n = 1; n < kAudioFrames; ++n) {
+      SCOPED_TRACE(testing::Message() << "audio frame " << n);
+      const double time = n * 1024 / 48000.0;
+      EXPECT_EQ(found(kAudio, time), n);
+      EXPECT_EQ(found(kAudio, time + kOff), n);
+      EXPECT_EQ(found(kAudio, time - kOff), n - 1);
+    }
+    // At their ends, the last picture still stands for one duration, but no audio lasts longer.
+    EXPECT_EQ(found(kVideo, kPictures / 25.0), kPictures - 1);
+    EXPECT_EQ(parser.Seek({.trackId = kAudio, .time = kAudioFrames * 1024 / 48000.0}).status,
+              MP4_STATUS_NOT_FOUND);
+  }
+}
+
 TEST(SeekingChunks, CountsFramesInLinearPcmAndChunksInOtherAudio) {
   const auto track = [](std::string_view format) {
     return Track{.handler = "soun",
