@@ -446,7 +446,8 @@ typedef struct mp4dmux_seek_info {
 /* Moves a parser to a sample of one stream. Its other streams resume at that place in the file, but
  * none before the place to which it was itself last sought. A question about sync samples moves
  * nothing, and fails silently when there is no answer, as for any audio stream. A null `seek` fails
- * silently too. */
+ * silently too. A time finds the audio sample that plays then, or the first picture at or after it;
+ * times less than 150 ns apart count as one, so the time that a sample came with finds it again. */
 MP4DMUX_API int32_t mp4DemuxSeek(MP4DemuxInstance* instance, mp4dmux_seek_info* seek);
 
 /* A sleeping parser holds no file handle and no input buffer, and refuses to push, fetch and seek,
