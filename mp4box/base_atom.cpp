@@ -20,8 +20,8 @@ Status CMP4BaseAtom::Read(CMP4BaseStream* stream) {
   BodyReader header(*this, *stream);
   header.U32(size);
   header.U32(type);
-  if (type == "uuid"_4cc) header.Bytes(userType);
   if (size == 1) header.U64(largeSize);
+  if (type == "uuid"_4cc) header.Bytes(userType);
   if (!header.Ok()) return header.Result();
 
   // A size of 0, in either form, runs to the end of the data.

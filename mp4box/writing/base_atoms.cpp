@@ -8,8 +8,8 @@ namespace {
 void LayOutHeader(const CMP4BaseAtom& box, BodyWriter& out) {
   out.U32(box.size);
   out.U32(box.type);
-  if (box.type == "uuid"_4cc) out.Bytes(box.userType);
   if (box.size == 1) out.U64(box.largeSize);
+  if (box.type == "uuid"_4cc) out.Bytes(box.userType);
 }
 
 }  // namespace

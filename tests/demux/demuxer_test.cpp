@@ -32,11 +32,13 @@ TEST(Opening, NeedsAWholeMovieBoxWithSamples) {
 }
 
 TEST(Opening, SkipsOtherBoxesAndKeepsTheFirstMovieBox) {
+  const Bytes extended = Cat(Box("uuid", Fill(20, 7)), LargeBox("uuid", Fill(20, 7)));
   const Bytes others =
-      Cat(Box("free", Zeros(3)), Box("skip"), LargeBox("what", Zeros(5)), Box("uuid", Fill(20, 7)));
+      Cat(Box("free", Zeros(3)), Box("skip"), LargeBox("what", Zeros(5)), extended);
   const Bytes secondMovie = MovieBoxOf(Track{.id = 5, .samples = Samples(1, 10)});
-  auto sinks =
-      Demultiplex(Movie({kTrack}, {.before = others, .after = Cat(secondMovie, Zeros(3))}));
+  Track track = kTrack;
+  track.extraTrak = extended;
+  auto sinks = Demultiplex(Movie({track}, {.before = others, .after = Cat(secondMovie, Zeros(3))}));
   ASSERT_EQ(sinks.size(), 1u);
   EXPECT_EQ(sinks[1].Data(), kTrack.samples);
 }

@@ -38,7 +38,7 @@ TEST(BoxHeader, TakesEveryFormOfSize) {
       {"less than a header", Header(4, "free"), 8, 4, false},
       {"64 bits", LargeHeader(kFourGiB, "mdat"), 16, kFourGiB, true},
       {"extended type", Cat(Header(40, "uuid"), kUserType), 40, 40, false},
-      {"extended type, 64 bits", Cat(Header(1, "uuid"), kUserType, U64(40)), 40, 40, true},
+      {"extended type, 64 bits", Cat(LargeHeader(40, "uuid"), kUserType), 40, 40, true},
       {"to the end", Header(0, "mdat"), 108, 108, false},
       {"to the end, 64 bits", LargeHeader(0, "mdat"), 17, 17, true},
       {"to the end, just within 32 bits", Header(0, "mdat"), kFourGiB - 1, kFourGiB - 1, false},
@@ -70,8 +70,25 @@ TEST(BoxHeader, KnowsItsTypeAndItsPlaceInTheFile) {
   EXPECT_EQ(box.GetFileOffset(), kFourGiB + 3);
 }
 
+// ISO/IEC 14496-12 4.2: the 64-bit size comes before the extended type, when writing too.
+TEST(BoxHeader, PutsTheExtendedTypeAfterEitherSize) {
+  for (const bool large : {false, true}) {
+    SCOPED_TRACE(large);
+    const Bytes bytes = large ? LargeBox("uuid", kUserType) : Box("uuid", kUserType);
+    const auto header = ReadHeader(bytes);
+    ASSERT_EQ(header.status, MP4_STATUS_OK);
+    EXPECT_EQ(Bytes(header->userType.begin(), header->userType.end()), kUserType);
+    EXPECT_EQ(header->GetSize(), bytes.size());
+
+    CMP4BaseAtom box("uuid"_4cc);
+    box.userType = header->userType;
+    if (large) box.MakeLarge();
+    EXPECT_EQ(Written(box), bytes);
+  }
+}
+
 TEST(BoxHeader, ReportsTheEndOfTheDataWhereverItIsCut) {
-  const Bytes whole = Cat(Header(1, "uuid"), kUserType, U64(40));
+  const Bytes whole = Cat(LargeHeader(40, "uuid"), kUserType);
   for (size_t length = 0; length < whole.size(); ++length) {
     EXPECT_EQ(ReadHeader(Slice(whole, 0, length)).status, MP4_STATUS_END_OF_DATA) << length;
   }
