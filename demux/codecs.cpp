@@ -56,7 +56,11 @@ constexpr CodecRow kAudioEntryTypes[] = {
     Row("dtsh"_4cc, "dtsc"_4cc), Row("dtsl"_4cc, "dtsc"_4cc),
 };
 
+// An 'mp4a' entry without 'esds' has the object type 0, which is taken for AAC. Other object types,
+// such as Vorbis (0xDD), give no stream.
 constexpr CodecRow kAudioObjectTypes[] = {
+    Row(0, "aac "_4cc),
+    Row(0x40, "aac "_4cc), {0x66, 0x68, "aac "_4cc},  // MPEG-4 Audio; MPEG-2 AAC Main, LC, SSR
     Row(0x69, "mp3 "_4cc), Row(0x6B, "mp3 "_4cc),
     Row(0xA5, "ac-3"_4cc),
     Row(0xA6, "ec-3"_4cc),
@@ -85,11 +89,8 @@ std::optional<VideoCodec> FindVideoCodec(FourCC entryType, uint32_t objectType) 
 
 std::optional<FourCC> FindAudioCodec(FourCC entryType, uint32_t objectType) {
   if (IsPcmCodec(entryType)) return entryType;
-  if (entryType == "mp4a"_4cc) {
-    const CodecRow* row = FindRow(kAudioObjectTypes, objectType);
-    return row != nullptr ? row->codec : "aac "_4cc;
-  }
-  const CodecRow* row = FindRow(kAudioEntryTypes, entryType);
+  const CodecRow* row = entryType == "mp4a"_4cc ? FindRow(kAudioObjectTypes, objectType)
+                                                : FindRow(kAudioEntryTypes, entryType);
   if (row == nullptr) return std::nullopt;
   return row->codec;
 }

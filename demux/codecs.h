@@ -37,6 +37,7 @@ struct VideoCodec {
   uint8_t dvRate = 0;  // Mbit/s
 };
 
-// Nothing for a sample entry that gives no stream. `objectType` is that of its 'esds', if any.
+// Nothing for a sample entry that gives no stream, also for an 'mp4a' entry of an object type that
+// the tables do not have. `objectType` is that of its 'esds', if any.
 std::optional<VideoCodec> FindVideoCodec(FourCC entryType, uint32_t objectType);
 std::optional<FourCC> FindAudioCodec(FourCC entryType, uint32_t objectType);

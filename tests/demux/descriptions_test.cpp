@@ -77,11 +77,15 @@ TEST(Descriptions, NameTheCodecByTheObjectTypeOfAnMpeg4Entry) {
     EXPECT_EQ(Describe(Video({.format = "mp4v", .children = VideoEsds(type)})).codec, codec)
         << +type;
   }
+  // Other audio, such as Vorbis (0xDD, as ffmpeg writes it), gets no stream.
   for (const auto& [type, codec] :
-       {Row(0x40, "aac "_4cc), Row(0x69, "mp3 "_4cc), Row(0x6A, "aac "_4cc), Row(0x6B, "mp3 "_4cc),
-        Row(0xA5, "ac-3"_4cc), Row(0xA6, "ec-3"_4cc), Row(0xA8, "aac "_4cc), Row(0xA9, "dtsc"_4cc),
-        Row(0xAC, "dtsc"_4cc), Row(0xAD, "aac "_4cc)}) {
-    EXPECT_EQ(Describe(Audio({.children = Esds({.objectType = type})})).codec, codec) << +type;
+       {Row(0, "aac "_4cc), Row(0x40, "aac "_4cc), Row(0x66, "aac "_4cc), Row(0x67, "aac "_4cc),
+        Row(0x68, "aac "_4cc), Row(0x69, "mp3 "_4cc), Row(0x6B, "mp3 "_4cc), Row(0xA5, "ac-3"_4cc),
+        Row(0xA6, "ec-3"_4cc), Row(0xA9, "dtsc"_4cc), Row(0xAC, "dtsc"_4cc), Row(0x41, 0),
+        Row(0x65, 0), Row(0x6A, 0), Row(0xA8, 0), Row(0xAD, 0), Row(0xDD, 0)}) {
+    const Engine engine(Movie({Audio({.children = Esds({.objectType = type})})}));
+    const std::vector<MP4StreamDescription> streams = engine.Streams();
+    EXPECT_EQ(streams.empty() ? 0 : streams[0].codec, codec) << +type;
   }
   EXPECT_EQ(Describe(Audio({})).codec, "aac "_4cc);
   for (const char* format : {"dtse", "dtsh", "dtsl"}) {
