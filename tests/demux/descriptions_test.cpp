@@ -140,6 +140,23 @@ TEST(Descriptions, CountAudioFramesAtTheSampleRate) {
   EXPECT_EQ(stream.language, 4 << 10 | 5 << 5 | 21);
 }
 
+TEST(Descriptions, CountTheChannelsOfAc3InTheMovieBoxAndInFragments) {
+  // The first frames of 5.1 streams from ffmpeg. Their sample entries say 2 channels.
+  const std::pair<std::string_view, Bytes> streams[] = {
+      {"ac-3", Hex("0b7740b01e40ebf8403eff99c20fe1fc3f87f0f5")},
+      {"ec-3", Hex("0b77037f3f87c00020fc00000208000004001fcc")}};
+  for (const auto& [format, frame] : streams) {
+    SCOPED_TRACE(format);
+    const std::vector<Bytes> samples = {Cat(frame, Fill(40, 1)), Fill(60, 2)};
+    EXPECT_EQ(Describe(Audio({.format = format}, samples)).channels, 6);
+
+    const Track empty{.handler = "soun", .entry = SoundEntry({.format = format})};
+    const Engine fragmented(Movie({empty}, {.extraMoov = Box("mvex", Trex({.duration = 1536})),
+                                            .after = Fragment({{.samples = samples}})}));
+    EXPECT_EQ(fragmented.Streams().at(0).channels, 6);
+  }
+}
+
 TEST(Descriptions, GiveAmrItsFixedLayoutWhateverTheEntrySays) {
   for (const auto& [format, rate, magic] :
        {std::tuple("samr", 8000u, "#!AMR\n"), std::tuple("sawb", 16000u, "#!AMR-WB\n")}) {

@@ -17,20 +17,24 @@ struct AudioTrack {
   Bytes sample = Fill(371, 0x21);
   Bytes rawConfig{};
   double sampleRate = 44100;
+  uint8_t channels = 2;
   MP4SampleEntryInfo entry{};
+  Bytes stsdEntry = SoundEntry();  // the entry in the track's 'stsd'
 };
 
-Bytes TrakWithThreeChunks() {
-  const Bytes file =
-      Movie({Track{.handler = "soun", .samples = Samples(6, 4), .samplesPerChunk = 2}}).bytes;
+Bytes TrakWithThreeChunks(const Bytes& entry) {
+  Track track{.handler = "soun", .entry = entry, .samples = Samples(6, 4)};
+  track.samplesPerChunk = 2;
+  const Bytes file = Movie({track}).bytes;
   return {std::ranges::search(file, Text("trak")).begin() - 4, file.end()};
 }
 
 ProbeResult ProbeAudio(const AudioTrack& track) {
-  const auto trak = ReadAs<CMP4TrackAtom>(TrakWithThreeChunks());
+  const auto trak = ReadAs<CMP4TrackAtom>(TrakWithThreeChunks(track.stsdEntry));
   CStreamInfoAudio stream;
   stream.description.codec = track.codec;
   stream.description.sampleRate = track.sampleRate;
+  stream.description.channels = track.channels;
   if (const auto size = static_cast<uint32_t>(track.rawConfig.size()); size != 0) {
     EXPECT_EQ(stream.SetRawDecoderConfig(track.rawConfig.data(), size), MP4_STATUS_OK);
   }
@@ -96,6 +100,66 @@ TEST(AudioProbes, Mp3AndAc3GetAsMuchOfAFrameHeaderAsThereIs) {
        {std::pair{"mp3 "_4cc, 4u}, std::pair{"ac-3"_4cc, 20u}, std::pair{"ec-3"_4cc, 20u}}) {
     ExpectConfigs({.codec = codec, .sample = frame, .rawConfig = Hex("AA")}, Slice(frame, 0, size));
     ExpectConfigs({.codec = codec, .sample = Slice(frame, 0, 3)}, Slice(frame, 0, 3));
+  }
+}
+
+// The first 20 bytes of the first frame from Debian's ffmpeg 5.1, with the channels that ffprobe
+// gives. They pass each optional field of AC-3's bsi before lfeon.
+TEST(AudioProbes, Ac3AndEac3CountTheChannelsOfTheFirstFrame) {
+  const struct {
+    const char* layout;
+    FourCC codec;
+    const char* frame;
+    uint8_t channels;
+  } cases[] = {
+      {"AC-3 mono", "ac-3"_4cc, "0b77480d0c402f842bc1c77aaf5e1be7ef9f3e86", 1},
+      {"AC-3 2.1", "ac-3"_4cc, "0b77b942144047e106f46370808083f8787843dc", 3},
+      {"AC-3 3.0", "ac-3"_4cc, "0b77b6da1a406be103bf99c20fe1fc3d61f437ce", 3},
+      {"AC-3 4.0", "ac-3"_4cc, "0b772c191c40aaf8407bfbc708083f8787f0f0fe", 4},
+      {"AC-3 quad", "ac-3"_4cc, "0b7787f51c40cbe101efef1c2020fe1e1fc3c3f8", 4},
+      {"AC-3 5.0", "ac-3"_4cc, "0b775ef61e40eaf8403eff99c20fe1fc3f87f0f5", 5},
+      {"AC-3 5.1", "ac-3"_4cc, "0b7740b01e40ebf8403eff99c20fe1fc3f87f0f5", 6},
+      {"E-AC-3 mono", "ec-3"_4cc, "0b7700bf3287c00021064060e3bd57af0df3f7cf", 1},
+      {"E-AC-3 mono at 44.1 kHz", "ec-3"_4cc, "0b7700cf7287c00021061870c3bdc3aefdf3eaef", 1},
+      {"E-AC-3 2.1", "ec-3"_4cc, "0b77017f3587c0002084010400e882301010107e", 3},
+      {"E-AC-3 5.1", "ec-3"_4cc, "0b77037f3f87c00020fc00000208000004001fcc", 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    const Bytes frame = Hex(c.frame);
+    const ProbeResult found = ProbeAudio({.codec = c.codec, .sample = Cat(frame, Fill(100, 1))});
+    EXPECT_EQ(found.channels, c.channels);
+    EXPECT_EQ(found.config, frame);
+  }
+}
+
+TEST(AudioProbes, Ac3PrefersItsSpecificBoxToTheFrame) {
+  const Bytes stereoFrame = Hex("0b778c37144043e106f46370808083f8787843d8");
+  const Bytes surround = Box("dac3", Hex("10 3D 40"));  // 5.1, as ffmpeg writes it
+  const struct {
+    FourCC codec;
+    Bytes dac3;
+    uint8_t channels;
+  } cases[] = {
+      {"ac-3"_4cc, surround, 6},
+      {"ec-3"_4cc, surround, 2},               // E-AC-3 has a box of its own
+      {"ac-3"_4cc, Box("dac3", U8(0x10)), 2},  // too short for acmod
+  };
+  for (const auto& c : cases) {
+    const Bytes entry = SoundEntry({.format = "ac-3", .children = c.dac3});
+    const ProbeResult found =
+        ProbeAudio({.codec = c.codec, .sample = stereoFrame, .stsdEntry = entry});
+    EXPECT_EQ(found.channels, c.channels) << &c - cases;
+  }
+}
+
+TEST(AudioProbes, Ac3KeepsTheChannelsOfTheEntryWithoutAFrameToCount) {
+  const Bytes frame = Hex("0b7740b01e40ebf8403eff99c20fe1fc3f87f0f5");  // AC-3 5.1
+  Bytes otherBsid = frame;
+  otherBsid[5] = 10 << 3;
+  const Bytes cases[] = {Slice(frame, 0, 6), Cat(Hex("0b78"), Slice(frame, 2)), otherBsid};
+  for (const Bytes& sample : cases) {
+    EXPECT_EQ(ProbeAudio({.codec = "ac-3"_4cc, .sample = sample}).channels, 2) << &sample - cases;
   }
 }
 
