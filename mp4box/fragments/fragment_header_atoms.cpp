@@ -20,3 +20,14 @@ Status CTrackFragmentHeaderAtom::Read(CMP4BaseStream* stream) {
   if (HasDefaultSampleFlags()) body.U32(defaultSampleFlags);
   return body.FinishFields();
 }
+
+Status CTrackFragmentDecodeTimeAtom::Read(CMP4BaseStream* stream) {
+  BodyReader body(*this, *stream);
+  body.VersionAndFlags();
+  if (version == 1) {
+    body.U64(baseMediaDecodeTime);
+  } else {
+    body.U32(baseMediaDecodeTime);
+  }
+  return body.FinishFields();
+}

@@ -1,4 +1,5 @@
-// The headers of a movie fragment and of a track fragment (ISO/IEC 14496-12 8.8.5 and 8.8.7).
+// The headers of a movie fragment and of a track fragment, and the decode time of the latter
+// (ISO/IEC 14496-12 8.8.5, 8.8.7 and 8.8.12).
 #pragma once
 
 #include <cstdint>
@@ -59,4 +60,16 @@ class CTrackFragmentHeaderAtom : public CMP4FullAtom {
 
  protected:
   void WriteBody(BodyWriter& body) override;
+};
+
+// 'tfdt': the decode time of the fragment's first sample, in the media's timescale. Only read.
+class CTrackFragmentDecodeTimeAtom : public CMP4FullAtom {
+ public:
+  static constexpr bool kLeavesTailUnread = true;
+
+  explicit CTrackFragmentDecodeTimeAtom(const CMP4BaseAtom& header) : CMP4FullAtom(header) {}
+
+  Status Read(CMP4BaseStream* stream) override;
+
+  uint64_t baseMediaDecodeTime = 0;  // 32 bits in version 0
 };

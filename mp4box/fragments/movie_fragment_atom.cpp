@@ -5,6 +5,7 @@
 Status CTrackFragmentAtom::CreateChild(FourCC childType) {
   switch (childType) {
     case "tfhd"_4cc: return CreateTrackFragmentHeader();
+    case "tfdt"_4cc: return CreateDecodeTime();
     case "trun"_4cc: return CreateTrackRun();
     case "trik"_4cc: return CreateTrickPlay();
     case "sdtp"_4cc: return CreatePicType();

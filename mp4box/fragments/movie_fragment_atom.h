@@ -17,6 +17,7 @@ class CTrackFragmentAtom : public CMP4ContainerAtom {
 
   Status CreateChild(FourCC childType) override;
   Status CreateTrackFragmentHeader() { return CreateSingle(tfhd); }
+  Status CreateDecodeTime() { return CreateSingle(tfdt); }  // only read, never built
   Status CreateTrackRun() { return CreateListed<CTrackFragmentRunAtom>(); }
   Status CreateTrickPlay();  // only read, never built
   Status CreatePicType() { return CreateSingle(sdtp); }
@@ -26,6 +27,7 @@ class CTrackFragmentAtom : public CMP4ContainerAtom {
   uint64_t GetSampleCount() const;  // of all its runs
 
   CTrackFragmentHeaderAtom* tfhd = nullptr;
+  CTrackFragmentDecodeTimeAtom* tfdt = nullptr;
   CMP4PicTypeAtom* sdtp = nullptr;
   CSubSampleInformationAtom* subs = nullptr;
 };

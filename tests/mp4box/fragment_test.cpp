@@ -44,6 +44,19 @@ TEST(TrackFragmentHeader, HasTheFieldsThatItsFlagsAnnounce) {
   }
 }
 
+TEST(TrackFragmentDecodeTime, HasThirtyTwoBitsInVersion0AndSixtyFourInVersion1) {
+  for (const auto& [version, time] : {std::pair(uint8_t{0}, uint64_t{0xFFFF'FFFF}),
+                                      std::pair(uint8_t{1}, uint64_t{0x1'0000'0002})}) {
+    const Bytes box = Tfdt(time, version);
+    const auto tfdt = ReadAs<CTrackFragmentDecodeTimeAtom>(box);
+    EXPECT_EQ(tfdt.status, MP4_STATUS_OK);
+    EXPECT_EQ(tfdt.position, box.size());
+    EXPECT_EQ(tfdt->baseMediaDecodeTime, time);
+  }
+  const Bytes tooShort = Cat(FullBox("tfdt", 1, 0, U32(7)), Box("free"));
+  EXPECT_EQ(ReadAs<CTrackFragmentDecodeTimeAtom>(tooShort).status, MP4_STATUS_BOX_OVERRUN);
+}
+
 TEST(TrackRun, HasThePerSampleFieldsThatItsFlagsAnnounce) {
   for (uint32_t present = 0; present < 16; ++present) {
     SCOPED_TRACE(present);
@@ -184,7 +197,7 @@ TEST(MovieFragment, CountsItsTrackFragmentsAndTheirSamples) {
   const Bytes manySamples = Trun({.sampleCount = UINT32_MAX});
   const auto moof = ReadAs<CMovieFragmentAtom>(
       Box("moof", FullBox("mfhd", 0, 0, U32(9)), Box("traf"), Box("free"),
-          Box("traf", Tfhd({.trackId = 2}), FullBox("tfdt", 0, 0, U32(0)), manySamples,
+          Box("traf", Tfhd({.trackId = 2}), Tfdt(77, 0), manySamples,
               FullBox("sdtp", 0, 0, U8(0x20)), FullBox("subs", 0, 0, U32(0)), manySamples)),
       UINT32_MAX);
   ASSERT_EQ(moof.status, MP4_STATUS_OK);
@@ -194,8 +207,9 @@ TEST(MovieFragment, CountsItsTrackFragmentsAndTheirSamples) {
   EXPECT_EQ(moof->GetTrackFragment(2), nullptr);
 
   const CTrackFragmentAtom& traf = *moof->GetTrackFragment(1);
-  EXPECT_THAT(ChildTypes(traf), ElementsAre("tfhd", "trun", "sdtp", "subs", "trun"));
+  EXPECT_THAT(ChildTypes(traf), ElementsAre("tfhd", "tfdt", "trun", "sdtp", "subs", "trun"));
   EXPECT_EQ(traf.tfhd->trackId, 2u);
+  EXPECT_EQ(traf.tfdt->baseMediaDecodeTime, 77u);
   EXPECT_EQ(traf.GetSampleCount(), 2 * uint64_t{UINT32_MAX});
 }
 

@@ -179,7 +179,8 @@ Bytes Moof(const std::vector<TrackFragment>& tracks, uint32_t sequenceNumber, si
     track.run.sampleCount = static_cast<uint32_t>(track.samples.size());
     track.run.dataOffset = static_cast<int32_t>(dataOffset);
     if (!track.header.size) track.run.sizes = SizesOf(track.samples);
-    Append(trafs, Box("traf", Tfhd(track.header), Trun(track.run)));
+    const Bytes tfdt = track.decodeTime ? Tfdt(*track.decodeTime) : Bytes();
+    Append(trafs, Box("traf", Tfhd(track.header), tfdt, Trun(track.run)));
     dataOffset += Join(track.samples).size();
   }
   return Box("moof", FullBox("mfhd", 0, 0, U32(sequenceNumber)), trafs);
@@ -340,6 +341,10 @@ Bytes Tfhd(const TfhdFields& fields) {
   return FullBox("tfhd", 0, flags, U32(fields.trackId), Optional(fields.baseDataOffset),
                  Optional(fields.descriptionIndex), Optional(fields.duration),
                  Optional(fields.size), Optional(fields.sampleFlags));
+}
+
+Bytes Tfdt(uint64_t baseMediaDecodeTime, uint8_t version) {
+  return FullBox("tfdt", version, 0, Number(baseMediaDecodeTime, version == 1 ? 8 : 4));
 }
 
 Bytes Trun(const TrunFields& fields) {

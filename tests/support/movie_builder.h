@@ -165,6 +165,9 @@ struct TfhdFields {
 };
 Bytes Tfhd(const TfhdFields& fields = {});
 
+// Version 1 has a 64-bit time.
+Bytes Tfdt(uint64_t baseMediaDecodeTime, uint8_t version = 1);
+
 // The lists that are not empty have one value a sample.
 struct TrunFields {
   uint8_t version = 0;
@@ -237,6 +240,7 @@ struct TrackFragment {
   TfhdFields header{};
   TrunFields run{};
   std::vector<Bytes> samples{};
+  std::optional<uint64_t> decodeTime{};  // for a 'tfdt'
 };
 
 // A 'moof' and its 'mdat', to follow a movie with `.extraMoov = Box("mvex", Trex(...))`.
