@@ -36,6 +36,9 @@ MP4TrunSample ResolveSample(const Run& run, uint32_t i, const MP4FragmentDefault
   return sample;
 }
 
+// A decode time since the end of the movie box's samples, which a 'tfdt' may put before it.
+double SignedTicks(uint64_t ticks) { return static_cast<double>(static_cast<int64_t>(ticks)); }
+
 uint64_t RunStart(const Run& run, uint64_t baseOffset, uint64_t previousRunEnd) {
   return run.Has(Run::kDataOffsetPresent) ? baseOffset + static_cast<uint64_t>(run.dataOffset)
                                           : previousRunEnd;
@@ -88,6 +91,7 @@ Status CMP4MovieParser::IndexMovieFragments() {
       if (traf->tfhd == nullptr) return MP4_STATUS_NO_MEMORY;  // how a missing box is reported
       TrackFragment fragment = byTrackId[traf->tfhd->trackId];
       fragment.defaults = GetTrackFragmentDefaults(*traf->tfhd, fragment.defaults);
+      if (traf->tfdt != nullptr) SetDecodeTime(fragment, traf->tfdt->baseMediaDecodeTime);
 
       std::optional<uint64_t> base;
       for (const Run* run : traf->ChildrenOfType<Run>("trun"_4cc)) {
@@ -103,6 +107,40 @@ Status CMP4MovieParser::IndexMovieFragments() {
     }
   }
   return MP4_STATUS_OK;
+}
+
+// A 'tfdt' states where its fragment begins on the time line of the track's decoding. Where the
+// durations before it fall short of that, as some writers' do, the latest sample lasts until then.
+void CMP4MovieParser::SetDecodeTime(const TrackFragment& fragment, uint64_t decodeTime) {
+  MovieTrack* const track = fragment.timed;
+  const uint32_t timescale = track != nullptr ? track->box.GetMediaTimescale() : 0;
+  if (timescale == 0) return;
+
+  const uint64_t reached = track->fragmentStartDecodeTime + track->nextDecodeTime;
+  MP4SampleIndexEntry* const latest = decodeTime > reached ? FindLatestSample(*track) : nullptr;
+  if (latest != nullptr) {
+    const double gap = static_cast<double>(decodeTime - reached) / timescale;
+    latest->duration += gap;
+    fragment.counted->summary.duration += gap;
+    longestDuration = std::max(longestDuration, latest->time + latest->duration);
+  }
+  track->nextDecodeTime = decodeTime - track->fragmentStartDecodeTime;
+}
+
+// Fragment samples note their position as they come. That of the movie box is looked up only when
+// a 'tfdt' needs it.
+MP4SampleIndexEntry* CMP4MovieParser::FindLatestSample(MovieTrack& track) {
+  if (!track.latestSample && track.summary.sampleCount != 0) {
+    uint32_t latestNumber = 0;
+    for (size_t i = 0; i < fillPosition; ++i) {
+      const MP4SampleIndexEntry& entry = sampleIndex[i];
+      if (entry.trackId != track.summary.trackId) continue;
+      if (track.latestSample && entry.decodeNumber < latestNumber) continue;
+      track.latestSample = i;
+      latestNumber = entry.decodeNumber;
+    }
+  }
+  return track.latestSample ? &sampleIndex[*track.latestSample] : nullptr;
 }
 
 // Moves `dataPosition` past the run, also when its track is one that is not indexed.
@@ -138,13 +176,14 @@ Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run&
     entry.fileOffset = dataPosition;
     entry.size = sample.size;
     entry.duration = sample.duration / timescale;
-    entry.time = track.fragmentStartTime + static_cast<double>(track.nextDecodeTime) / timescale +
+    entry.time = track.fragmentStartTime + SignedTicks(track.nextDecodeTime) / timescale +
                  sample.compositionOffset / timescale;
     if (isVideo) {
       entry.isSync = startsGop ? dataPosition == runStart : (sample.flags & kSampleIsNonSync) == 0;
       if (entry.isSync || track.syncOffset == 0) track.syncOffset = dataPosition;
       entry.syncOffset = track.syncOffset;
     }
+    track.latestSample = fillPosition;
     sampleIndex[fillPosition++] = entry;
 
     summary.sampleCount += 1;

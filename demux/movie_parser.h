@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "demux/probes/sample_reader.h"
@@ -22,9 +23,15 @@ struct MovieTrack {
   MP4SampleEntryInfo* sampleEntry;  // its first; null unless the track is usable
 
   uint64_t smallestOffset = INT64_MAX;
-  uint64_t syncOffset = 0;       // of the latest sample at which decoding can start
-  double fragmentStartTime = 0;  // seconds: where the samples of the movie box end
-  uint64_t nextDecodeTime = 0;   // since then, in the media's timescale
+  uint64_t syncOffset = 0;  // of the latest sample at which decoding can start
+
+  // Where the samples of the movie box end: in seconds, on the time line of their presentation, and
+  // as a decode time in the media's timescale. Fragment samples are timed from there.
+  double fragmentStartTime = 0;
+  uint64_t fragmentStartDecodeTime = 0;
+  uint64_t nextDecodeTime = 0;  // since then; it wraps around where a 'tfdt' sets it back further
+
+  std::optional<size_t> latestSample{};  // index position of the latest in decode order, if needed
 };
 
 // Opens one file: reads its top-level boxes (movie_parser.cpp), indexes the samples of its tracks
@@ -66,6 +73,8 @@ class CMP4MovieParser {
   Status IndexMovieFragments();
   Status AddTrunSamples(const TrackFragment& fragment, const CTrackFragmentRunAtom& run,
                         uint64_t& dataPosition);
+  void SetDecodeTime(const TrackFragment& fragment, uint64_t decodeTime);
+  MP4SampleIndexEntry* FindLatestSample(MovieTrack& track);
 
   Status BuildVideoStreamInfo(const MovieTrack& track);
   Status BuildAudioStreamInfo(const MovieTrack& track);

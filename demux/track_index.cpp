@@ -214,6 +214,7 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& me
     Account(track, entry);
     if (entry.isSync) track.syncOffset = entry.fileOffset;
     time += entry.duration;
+    track.fragmentStartDecodeTime += SPL::TruncateTo<uint32_t>(ticks);
     earliestTime = std::min(earliestTime, entry.time);
   }
   track.summary.sampleCount = number;
@@ -258,6 +259,7 @@ void CMP4MovieParser::BuildPcmSampleIndex(MovieTrack& track, TrackMerger& merger
     track.summary.sampleCount += chunk.frames;
     time += entry.duration;
     track.fragmentStartTime = time;
+    track.fragmentStartDecodeTime += chunk.frames;
   }
 }
 

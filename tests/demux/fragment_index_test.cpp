@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 
 #include "tests/demux/engine.h"
 
@@ -130,6 +132,52 @@ TEST(FragmentIndex, RunsOnFromTheSamplesOfTheMovieBox) {
     // Fragment samples keep their decode order as their numbers.
     const Sought last = parser.Seek({.trackId = kVideo, .sampleNumber = times.size() - 1});
     EXPECT_EQ(last.decodeNumber, times.size() - 1);
+  }
+}
+
+TEST(FragmentIndex, StartsEachFragmentAtItsDecodeTime) {
+  // Each fragment has two pictures of 40 ms.
+  const struct {
+    const char* name;
+    Track movie;
+    std::vector<std::optional<uint64_t>> decodeTimes;
+    std::vector<int64_t> times;
+    std::vector<int64_t> durations;
+  } cases[] = {
+      {"runs that add up", {}, {0, 80}, {0, 40, 80, 120}, {40, 40, 40, 40}},
+      {"runs that fall short",
+       {},
+       {0, 100, std::nullopt},
+       {0, 40, 100, 140, 180, 220},
+       {40, 60, 40, 40, 40, 40}},
+      {"a first fragment after 0", {}, {500, std::nullopt}, {500, 540, 580, 620}, {40, 40, 40, 40}},
+      {"after the movie box",
+       {.samples = Samples(2, 10), .editStart = 30},
+       {100, 180},
+       {-30, 10, 70, 110, 150, 190},
+       {40, 60, 40, 40, 40, 40}},
+      {"a step back", {}, {0, 60}, {0, 40, 60, 100}, {40, 40, 40, 40}},
+  };
+  for (const auto& [name, movie, decodeTimes, times, durations] : cases) {
+    SCOPED_TRACE(name);
+    std::vector<Bytes> file = {Head(movie)};
+    for (const auto decodeTime : decodeTimes) {
+      file.push_back(Fragment({{.samples = Samples(2, 10), .decodeTime = decodeTime}}));
+    }
+    Engine engine(Join(file));
+    Parser parser(engine);
+    parser.Run();
+    EXPECT_EQ(parser[kVideo].Milliseconds(), times);
+    std::vector<int64_t> found;
+    for (const DeliveredSample& sample : parser[kVideo].Samples()) {
+      found.push_back(std::llround(static_cast<double>(sample.endTime - sample.startTime) / 1e4));
+    }
+    EXPECT_EQ(found, durations);
+
+    const MP4FileInfo info = engine.Info();
+    EXPECT_NEAR(info.tracks[0].duration * 1000,
+                static_cast<double>(std::reduce(durations.begin(), durations.end())), 1e-6);
+    EXPECT_NEAR(info.duration * 1000, static_cast<double>(times.back() + durations.back()), 1e-6);
   }
 }
 
