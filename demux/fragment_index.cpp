@@ -163,9 +163,11 @@ Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run&
   MP4TrackSummary& summary = fragment.counted->summary;
   const bool isVideo = track.summary.handlerType == "vide"_4cc;
 
-  // A video run is taken for one GOP, unless the file says that it starts inside one. Sample flags
-  // alone would not do: many writers leave them 0, which calls every picture a sync sample.
-  const bool startsGop = (ResolveSample(run, 0, defaults).flags & kSampleIsNonSync) == 0;
+  // A video run is taken for one GOP, unless it flags each of its samples or says that it starts
+  // inside one. Default flags alone would not do: many writers leave them 0, which calls every
+  // picture a sync sample.
+  const bool isOneGop = !run.Has(Run::kSampleFlagsPresent) &&
+                        (ResolveSample(run, 0, defaults).flags & kSampleIsNonSync) == 0;
   const uint64_t runStart = dataPosition;
 
   for (uint32_t i = 0; i < run.sampleCount; ++i) {
@@ -179,7 +181,7 @@ Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run&
     entry.time = track.fragmentStartTime + SignedTicks(track.nextDecodeTime) / timescale +
                  sample.compositionOffset / timescale;
     if (isVideo) {
-      entry.isSync = startsGop ? dataPosition == runStart : (sample.flags & kSampleIsNonSync) == 0;
+      entry.isSync = isOneGop ? dataPosition == runStart : (sample.flags & kSampleIsNonSync) == 0;
       if (entry.isSync || track.syncOffset == 0) track.syncOffset = dataPosition;
       entry.syncOffset = track.syncOffset;
     }

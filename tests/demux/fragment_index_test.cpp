@@ -193,7 +193,7 @@ TEST(FragmentIndex, RunsOnFromTheChunksOfPcm) {
   EXPECT_THAT(Demultiplex(Movie({pcm}, layout))[1].Milliseconds(), ElementsAre(-3, 7, 17, 18));
 }
 
-TEST(FragmentIndex, GoesByTheSampleFlagsOnlyInARunThatStartsWithoutASyncSample) {
+TEST(FragmentIndex, GoesByTheSampleFlagsOfARunThatHasThemOrStartsWithoutASyncSample) {
   const struct {
     const char* name;
     TrunFields run;
@@ -202,7 +202,7 @@ TEST(FragmentIndex, GoesByTheSampleFlagsOnlyInARunThatStartsWithoutASyncSample) 
     std::string_view pattern;
   } cases[] = {
       {"no flags", {}, {}, 0, "S.S.."},
-      {"a sync sample first", {.sampleFlags = {kS, kN, kS}}, kN, kN, "S.S.."},
+      {"sync samples inside", {.sampleFlags = {kS, kN, kS}}, kN, kN, "S.S.S"},
       {"a sync sample by the first flags", {.firstSampleFlags = kS}, kN, kN, "S.S.."},
       {"a sync sample by the header", {}, kS, kN, "S.S.."},
       {"flags for each sample", {.sampleFlags = {kN, kS, kN}}, kS, kS, "S..S."},
