@@ -80,6 +80,7 @@ Status CMP4MovieParser::IndexMovieFragments() {
     TrackFragment& fragment = byTrackId[track.summary.trackId];
     fragment.counted = &track;
     if (fragment.timed == nullptr && track.sampleEntry != nullptr) fragment.timed = &track;
+    track.fragmentSampleDuration = fragment.defaults.defaultDuration.value_or(0);
   }
 
   // The data of a last fragment that nothing follows has not been written yet.
@@ -185,6 +186,7 @@ Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run&
       if (entry.isSync || track.syncOffset == 0) track.syncOffset = dataPosition;
       entry.syncOffset = track.syncOffset;
     }
+    if (track.fragmentSampleDuration == 0) track.fragmentSampleDuration = sample.duration;
     track.latestSample = fillPosition;
     sampleIndex[fillPosition++] = entry;
 

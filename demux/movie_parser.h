@@ -32,6 +32,7 @@ struct MovieTrack {
   uint64_t nextDecodeTime = 0;  // since then; it wraps around where a 'tfdt' sets it back further
 
   std::optional<size_t> latestSample{};  // index position of the latest in decode order, if needed
+  uint32_t fragmentSampleDuration = 0;   // the 'trex' default, else the first that a fragment gives
 };
 
 // Opens one file: reads its top-level boxes (movie_parser.cpp), indexes the samples of its tracks

@@ -114,6 +114,7 @@ Status CMP4MovieParser::BuildAudioStreamInfo(const MovieTrack& track) {
   if (const CMP4MediaHeaderAtom* header = track.box.mdia->mdhd) audio.language = header->language;
 
   audio.framesPerSample = static_cast<uint32_t>(track.box.GetSampleTable()->GetSampleDuration(1));
+  if (audio.framesPerSample == 0) audio.framesPerSample = track.fragmentSampleDuration;
   if (const double rate = track.box.GetSampleRate(); rate != 0 && rate != audio.sampleRate) {
     audio.framesPerSample =
         SPL::TruncateTo<uint32_t>(audio.framesPerSample * audio.sampleRate / rate);

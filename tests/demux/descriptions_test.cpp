@@ -157,6 +157,29 @@ TEST(Descriptions, CountTheChannelsOfAc3InTheMovieBoxAndInFragments) {
   }
 }
 
+TEST(Descriptions, CountTheFramesOfAudioInFragmentsByTheTrackElseByItsFirstSample) {
+  const struct {
+    uint32_t trackDuration;
+    TrackFragment fragment;
+    uint32_t frames;
+  } cases[] = {
+      {1024, {.header = {.duration = 960}}, 1024},
+      {0, {.header = {.duration = 960}}, 960},
+      {0, {.run = {.durations = {2048, 1024}}}, 2048},
+      {0, {.run = {.durations = {0, 1024}}}, 1024},
+  };
+  for (auto [trackDuration, fragment, frames] : cases) {
+    SCOPED_TRACE(frames);
+    fragment.samples = Samples(2, 10);
+    const MovieLayout layout{.extraMoov = Box("mvex", Trex({.duration = trackDuration})),
+                             .after = Fragment({fragment})};
+    const Engine engine(Movie({{.handler = "soun", .timescale = 48000}}, layout));
+    const MP4StreamDescription stream = engine.Streams().at(0);
+    EXPECT_EQ(stream.framesPerSample, frames);
+    EXPECT_DOUBLE_EQ(stream.meanSampleDuration, frames * 1e7 / 48000);
+  }
+}
+
 TEST(Descriptions, GiveAmrItsFixedLayoutWhateverTheEntrySays) {
   for (const auto& [format, rate, magic] :
        {std::tuple("samr", 8000u, "#!AMR\n"), std::tuple("sawb", 16000u, "#!AMR-WB\n")}) {
