@@ -184,6 +184,13 @@ TEST_P(Reading, ResumesAtTheSyncSampleAfterASeek) {
   }
 }
 
+// No seek by time tells apart samples that stand at one time, as ffmpeg writes some audio when it
+// makes a fragment of every frame.
+bool SharesItsTime(const std::vector<Sample>& samples, size_t i) {
+  return (i > 0 && samples[i - 1].time == samples[i].time) ||
+         (i + 1 < samples.size() && samples[i + 1].time == samples[i].time);
+}
+
 // A host that seeks to a time it was given, truncated or rounded, gets the sample of that time
 // again, however the durations before it add up.
 TEST_P(Reading, FindsEachSampleAtTheTimeItWasDeliveredWith) {
@@ -202,7 +209,9 @@ TEST_P(Reading, FindsEachSampleAtTheTimeItWasDeliveredWith) {
         ASSERT_EQ(parser.Seek({.stream = n, .seconds = seconds, .exact = true}), kOk);
         ASSERT_EQ(parser.Step(), Outcome::kMore);
         EXPECT_EQ(parser[n].samples.back().time, samples[i].time);
-        EXPECT_EQ(parser[n].samples.back().bytes, samples[i].bytes);
+        if (!SharesItsTime(samples, i)) {
+          EXPECT_EQ(parser[n].samples.back().bytes, samples[i].bytes);
+        }
       }
     }
   }
