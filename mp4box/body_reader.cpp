@@ -16,11 +16,13 @@ void BodyReader::VersionAndFlags() {
 }
 
 void BodyReader::Skip(uint64_t count) {
-  if (!Failed()) Account(stream.Read(nullptr, count), count);
+  if (!Failed() && Fits(count)) Account(stream.Read(nullptr, count), count);
 }
 
 void BodyReader::Bytes(std::span<uint8_t> field) {
-  if (!Failed()) Account(stream.Read(field.data(), field.size()), field.size());
+  if (!Failed() && Fits(field.size())) {
+    Account(stream.Read(field.data(), field.size()), field.size());
+  }
 }
 
 void BodyReader::Text(std::string& field, uint64_t count) {
@@ -34,7 +36,14 @@ void BodyReader::Text(std::string& field, uint64_t count) {
 }
 
 void BodyReader::Discard(uint64_t count) {
-  if (!Failed()) Account(stream.SkipUpTo(count), count);
+  if (!Failed() && Fits(count)) Account(stream.SkipUpTo(count), count);
+}
+
+bool BodyReader::Fits(uint64_t count) {
+  if (!withinBox || count <= Left()) return true;
+  Discard(Left());
+  Fail(MP4_STATUS_BOX_OVERRUN);
+  return false;
 }
 
 Status BodyReader::FinishFields() {

@@ -22,6 +22,11 @@ class BodyReader {
   BodyReader(CMP4FullAtom& atom, CMP4BaseStream& source)
       : box(atom), fullBox(&atom), stream(source) {}
 
+  // For a box that its parent can do without: nothing beyond its end is read. A field, block or
+  // skip that would reach past the end fails the read with MP4_STATUS_BOX_OVERRUN and leaves the
+  // stream there, where the parent's next box begins.
+  void StayWithinBox() { withinBox = true; }
+
   void VersionAndFlags();
 
   // A field may be wider than it is stored; a signed one of the stored width keeps its sign.
@@ -42,17 +47,10 @@ class BodyReader {
   // A block of `count` bytes, of which those before the first 0 are kept.
   void Text(std::string& field, uint64_t count);
 
-  // `count` rows, each made of nothing but big-endian Words.
+  // `count` rows, each made of nothing but big-endian Words. Nothing is allocated for rows that
+  // the data does not hold, or that a box which stays within itself has no room for.
   template <typename Word, typename Row>
   void Table(std::vector<Row>& rows, uint64_t count);
-
-  // The same for a box that is of no use once it overruns. Rows that reach past its end are
-  // skipped, so that one damaged count does not load gigabytes of the media behind it.
-  template <typename Word, typename Row>
-  void TableWithinBox(std::vector<Row>& rows, uint32_t count) {
-    if (count * sizeof(Row) <= Left()) return Table<Word>(rows, count);
-    Skip(count * sizeof(Row));
-  }
 
   // Passes over `count` bytes as if they were read field by field: when the data ends among them,
   // what is left of it is used up. This ends a loop over a count that the data cannot honour.
@@ -79,16 +77,19 @@ class BodyReader {
   template <typename Field, typename Stored>
   void Number(Field& field, Status (CMP4BaseStream::*read)(Stored*), uint64_t width) {
     static_assert(sizeof(Field) >= sizeof(Stored));
-    if (Failed()) return;
+    if (Failed() || !Fits(width)) return;
     Stored value{};
     Account((stream.*read)(&value), width);
     field = static_cast<Field>(value);
   }
 
+  bool Fits(uint64_t count);  // within the box, when it must stay there
+
   CMP4BaseAtom& box;
   CMP4FullAtom* fullBox = nullptr;
   CMP4BaseStream& stream;
   Status status = MP4_STATUS_OK;
+  bool withinBox = false;
 };
 
 template <typename Word, typename Row>
@@ -97,6 +98,7 @@ void BodyReader::Table(std::vector<Row>& rows, uint64_t count) {
   rows.clear();
   if (Failed()) return;
   const uint64_t byteCount = count <= UINT64_MAX / sizeof(Row) ? count * sizeof(Row) : UINT64_MAX;
+  if (!Fits(byteCount)) return;
   if (!SourceHolds(byteCount)) return Account(MP4_STATUS_END_OF_DATA, byteCount);
 
   Fail(GuardAllocation([&] {

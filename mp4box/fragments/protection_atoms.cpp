@@ -5,11 +5,12 @@
 Status CProtectionSysSpecHeaderAtom::Read(CMP4BaseStream* stream) {
   if (stream == nullptr) return MP4_STATUS_INVALID_ARGUMENT;
   BodyReader body(*this, *stream);
+  body.StayWithinBox();
   body.VersionAndFlags();
   body.Bytes(systemId);
   uint32_t dataSize = 0;
   body.U32(dataSize);
-  body.TableWithinBox<uint8_t>(data, dataSize);
+  body.Table<uint8_t>(data, dataSize);
   return body.Finish();
 }
 

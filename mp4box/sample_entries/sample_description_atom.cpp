@@ -51,6 +51,7 @@ bool IsKept(FourCC format) {
 
 Status CMP4SampleDescriptionAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
+  body.StayWithinBox();
   body.VersionAndFlags();
   const uint64_t payloadStart = bytesRead;
   body.Bytes(payload.emplace(), body.Left());

@@ -4,12 +4,13 @@
 
 Status CMP4ChunkOffsetAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
+  body.StayWithinBox();
   body.VersionAndFlags();
   body.U32(entryCount);
   if (type == "co64"_4cc) {
-    body.TableWithinBox<uint64_t>(offsets64, entryCount);
+    body.Table<uint64_t>(offsets64, entryCount);
   } else {
-    body.TableWithinBox<uint32_t>(offsets32, entryCount);
+    body.Table<uint32_t>(offsets32, entryCount);
   }
   return body.Finish();
 }

@@ -16,11 +16,12 @@ uint64_t Sum(std::span<const uint32_t> sizes) {
 
 Status CMP4SampleSizeAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
+  body.StayWithinBox();
   body.VersionAndFlags();
   body.U32(sampleSize);
   body.U32(sampleCount);
   if (sampleSize == 0) {
-    body.TableWithinBox<uint32_t>(sizes, sampleCount);
+    body.Table<uint32_t>(sizes, sampleCount);
     body.Fail(SumBlocks());
   }
   return body.Finish();

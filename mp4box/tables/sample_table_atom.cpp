@@ -21,11 +21,6 @@ Status CMP4SampleTableAtom::CreateTable(FourCC childType) {
   }
 }
 
-Status CMP4SampleTableAtom::CreateCompositionOffset() {
-  Drop(ctts);
-  return CreateRetained(ctts);
-}
-
 Status CMP4SampleTableAtom::ParseSampleDescriptions(FourCC handlerType) {
   if (stsd == nullptr) return MP4_STATUS_NO_MEMORY;
   const Status status = stsd->ParseEntries(handlerType);

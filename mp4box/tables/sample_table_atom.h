@@ -16,15 +16,14 @@ class CMP4SampleTableAtom : public CMP4ContainerAtom {
   CMP4SampleTableAtom() : CMP4ContainerAtom("stbl"_4cc) {}
   explicit CMP4SampleTableAtom(const CMP4BaseAtom& header) : CMP4ContainerAtom(header) {}
 
-  // A table that runs past its end is dropped without failing the read, except that a 'ctts' stays
-  // in its member.
+  // A table that would run past its end stops there and is dropped, without failing the read.
   Status CreateChild(FourCC childType) override;
   Status CreateSampleDescription() { return CreateSingle(stsd); }
   Status CreateTimeToSample() { return CreateSingle(stts); }
   Status CreateSampleSize() { return CreateSingle(stsz); }
   Status CreateSampleToChunk() { return CreateSingle(stsc); }
   Status CreateChunkOffset() { return CreateSingle(stco); }
-  Status CreateCompositionOffset();
+  Status CreateCompositionOffset() { return CreateSingle(ctts); }
   Status CreateSyncSample() { return CreateSingle(stss); }
   Status CreatePartialSyncSample() { return CreateSingle(stps); }
   Status CreatePicType() { return CreateSingle(sdtp); }

@@ -27,13 +27,14 @@ std::vector<MP4ChunkRun> NumberSamples(std::span<const StoredRun> stored) {
 
 Status CMP4SampleToChunkAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
+  body.StayWithinBox();
   body.VersionAndFlags();
   body.U32(entryCount);
 
   // Unlike the other tables, this one uses up the data when that ends inside it.
   std::vector<StoredRun> stored;
   if (const uint64_t byteCount = entryCount * sizeof(StoredRun); body.SourceHolds(byteCount)) {
-    body.TableWithinBox<uint32_t>(stored, entryCount);
+    body.Table<uint32_t>(stored, entryCount);
   } else {
     body.Discard(byteCount);
   }

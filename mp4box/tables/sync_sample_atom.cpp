@@ -4,9 +4,10 @@
 
 Status SyncTableAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
+  body.StayWithinBox();
   body.VersionAndFlags();
   body.U32(entryCount);
-  body.TableWithinBox<uint32_t>(entries, entryCount);
+  body.Table<uint32_t>(entries, entryCount);
   defaultTable = entryCount == 0;
   if (defaultTable) {
     body.Fail(GuardAllocation([this] {
@@ -20,12 +21,13 @@ Status SyncTableAtom::Read(CMP4BaseStream* stream) {
 
 Status CMP4PicTypeAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
+  body.StayWithinBox();
   body.VersionAndFlags();
   if (GetSettings().layoutOption7 != 0) {
     body.U32(count);
   } else {
     count = static_cast<uint32_t>(body.Left());
   }
-  body.TableWithinBox<uint8_t>(dependencyBytes, count);
+  body.Table<uint8_t>(dependencyBytes, count);
   return body.Finish();
 }

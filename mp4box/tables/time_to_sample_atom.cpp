@@ -14,9 +14,10 @@ bool HasPositiveDelta(const MP4TimeToSampleEntry& entry) {
 
 Status CMP4TimeToSampleAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
+  body.StayWithinBox();
   body.VersionAndFlags();
   body.U32(entryCount);
-  body.TableWithinBox<uint32_t>(entries, entryCount);
+  body.Table<uint32_t>(entries, entryCount);
   RepairDeltas();
   return body.Finish();
 }
@@ -37,8 +38,9 @@ void CMP4TimeToSampleAtom::RepairDeltas() {
 
 Status CMP4CompositionTimeToSampleAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
+  body.StayWithinBox();
   body.VersionAndFlags();
   body.U32(entryCount);
-  body.Table<uint32_t>(entries, entryCount);  // the sample table uses even one that overruns
+  body.Table<uint32_t>(entries, entryCount);
   return body.Finish();
 }

@@ -136,13 +136,16 @@ TEST(SampleTable, KeepsTheLastTableOfEachKindAndSkipsTheRest) {
   EXPECT_EQ(stbl->ctts->GetNextOffset(1), 2);
 }
 
-TEST(SampleTable, DropsATableThatOverrunsAndReadsOn) {
-  const Bytes ctts = FullBox("ctts", 0, 0, U32(1000));
-  const auto stbl = ReadStbl(Stss({1}), FullBox("stss", 0, 0, U32(1000)), ctts, ctts, Stco({7}));
-  EXPECT_EQ(ChildTypes(*stbl), "stco");
+// Each damaged table is followed by one that must be read from its first byte.
+TEST(SampleTable, DropsATableThatWouldRunPastItsEndAndReadsOn) {
+  const Bytes oneRowTooMany = FullBox("ctts", 0, 0, U32(2), Words({1, 5}));
+  const auto stbl = ReadStbl(Stss({1}), FullBox("stss", 0, 0, U32(1000)), Ctts({{1, 3}}),
+                             oneRowTooMany, Stts({{1, 40}}), Box("stsz"), Stco({7}));
+  EXPECT_EQ(ChildTypes(*stbl), "stts stco");
   EXPECT_EQ(stbl->stss, nullptr);
-  ASSERT_NE(stbl->ctts, nullptr);
-  EXPECT_EQ(stbl->ctts->GetNextOffset(1), 0);
+  EXPECT_EQ(stbl->ctts, nullptr);
+  EXPECT_EQ(stbl->stsz, nullptr);
+  EXPECT_EQ(stbl->GetChunkOffset(1), 7u);
 }
 
 TEST(SampleTable, ParsesDescriptionsOnlyForAHandlerThatItKnows) {

@@ -181,10 +181,17 @@ TEST(DependencyBytes, FillTheBoxUnlessTheLayoutCountsThem) {
   const Bytes box = FullBox("sdtp", 0, 0, Hex("00000002 20 10 18"));
   EXPECT_EQ(ReadAs<CMP4PicTypeAtom>(box)->dependencyBytes, Hex("00000002 20 10 18"));
 
+  const auto tooSmall = ReadAs<CMP4PicTypeAtom>(Cat(Box("sdtp", U16(0)), box));
+  EXPECT_EQ(tooSmall.status, MP4_STATUS_BOX_OVERRUN);
+  EXPECT_EQ(tooSmall.position, 10u);
+
   const ScopedSettings settings({.layoutOption7 = 1});
   const auto counted = ReadAs<CMP4PicTypeAtom>(box);
   EXPECT_EQ(counted->dependencyBytes, Hex("20 10"));
   EXPECT_EQ(counted.position, box.size());
+  const auto overrun = ReadAs<CMP4PicTypeAtom>(Cat(WithSize(box, 13), box));
+  EXPECT_EQ(overrun.status, MP4_STATUS_BOX_OVERRUN);
+  EXPECT_EQ(overrun.position, 13u);
 }
 
 // What all counted tables have in common.
@@ -259,12 +266,24 @@ TEST_P(AnyTable, SpendsNothingOnRowsThatAreNotThere) {
   EXPECT_LT(cut.bytesAllocated, 100u);
 }
 
+// Its parent goes on with the box that follows.
 TEST_P(AnyTable, DoesNotLoadWhatFollowsItForADamagedCount) {
-  const TableRead result = Read(Cat(Table(1000, 2), Zeros(12'000)));
-  EXPECT_EQ(result.status, MP4_STATUS_BOX_OVERRUN);
-  EXPECT_EQ(result.position, Table(1000, 1000).size());
-  const bool usedDespiteOverrun = GetParam().type == std::string_view("ctts");
-  EXPECT_EQ(result.bytesAllocated > 100, usedDespiteOverrun);
+  for (const uint32_t count : {3u, 1000u}) {
+    const Bytes box = Table(count, 2);
+    const TableRead result = Read(Cat(box, Zeros(12'000)));
+    EXPECT_EQ(result.status, MP4_STATUS_BOX_OVERRUN);
+    EXPECT_EQ(result.position, box.size());
+    EXPECT_LT(result.bytesAllocated, 100u);
+  }
+}
+
+TEST_P(AnyTable, StopsAtItsEndWhenTooSmallForItsFields) {
+  const Bytes box = Table(0, 0);
+  for (uint32_t size = 8; size < box.size(); ++size) {
+    const TableRead result = Read(Cat(WithSize(box, size), Zeros(16)));
+    EXPECT_EQ(result.status, MP4_STATUS_BOX_OVERRUN) << size;
+    EXPECT_EQ(result.position, size);
+  }
 }
 
 TEST_P(AnyTable, ReportsAnExhaustedHeap) {
