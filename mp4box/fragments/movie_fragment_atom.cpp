@@ -15,6 +15,11 @@ Status CTrackFragmentAtom::CreateChild(FourCC childType) {
   }
 }
 
+Status CTrackFragmentAtom::CreateTrackRun() {
+  const Status status = CreateListed<CTrackFragmentRunAtom>();
+  return status == MP4_STATUS_BOX_OVERRUN ? MP4_STATUS_OK : status;
+}
+
 // The box is kept even if its read fails.
 Status CTrackFragmentAtom::CreateTrickPlay() {
   std::unique_ptr<CTrickPlayBox> child;

@@ -18,7 +18,7 @@ class CTrackFragmentAtom : public CMP4ContainerAtom {
   Status CreateChild(FourCC childType) override;
   Status CreateTrackFragmentHeader() { return CreateSingle(tfhd); }
   Status CreateDecodeTime() { return CreateSingle(tfdt); }  // only read, never built
-  Status CreateTrackRun() { return CreateListed<CTrackFragmentRunAtom>(); }
+  Status CreateTrackRun();   // one that would run past its end is dropped, and the read goes on
   Status CreateTrickPlay();  // only read, never built
   Status CreatePicType() { return CreateSingle(sdtp); }
   Status CreateSubSampleInformation() { return CreateSingle(subs); }

@@ -5,6 +5,7 @@
 
 Status CTrackFragmentRunAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
+  body.StayWithinBox();
   body.VersionAndFlags();
   body.U32(sampleCount);
   if (Has(kDataOffsetPresent)) body.U32(dataOffset);

@@ -236,8 +236,6 @@ TEST(MovieFragment, FailsOnABoxWhoseFieldsRunPastIt) {
   const Bytes kChildren[] = {
       FullBox("mfhd", 0, 0, U16(1)),
       Box("traf", FullBox("tfhd", 0, 0x08, U32(1))),
-      Box("traf", FullBox("trun", 0, 0x001, U32(0))),
-      Box("traf", FullBox("trun", 0, 0x200, Words({2, 10}))),
       Box("traf", FullBox("subs", 0, 0, U32(1), U32(1), U16(1))),
       Box("traf", Box("trik")),
   };
@@ -245,6 +243,20 @@ TEST(MovieFragment, FailsOnABoxWhoseFieldsRunPastIt) {
     EXPECT_EQ(ReadAs<CMovieFragmentAtom>(Box("moof", child, Box("free", Zeros(20)))).status,
               MP4_STATUS_BOX_OVERRUN)
         << testing::PrintToString(child);
+  }
+}
+
+TEST(TrackFragment, DropsARunThatWouldRunPastItsEndAndReadsOn) {
+  const Bytes kRuns[] = {
+      FullBox("trun", 0, 0),
+      FullBox("trun", 0, 0x001, U32(0)),
+      FullBox("trun", 0, 0x200, Words({2, 10})),
+  };
+  for (const Bytes& run : kRuns) {
+    const auto traf = ReadAs<CTrackFragmentAtom>(Box("traf", run, Trun({.sizes = {7}}), Tfhd()));
+    ASSERT_EQ(traf.status, MP4_STATUS_OK) << testing::PrintToString(run);
+    EXPECT_THAT(ChildTypes(*traf), ElementsAre("trun", "tfhd"));
+    EXPECT_EQ(traf->GetSampleCount(), 1u);
   }
 }
 
