@@ -28,7 +28,8 @@ Status CopyRawDecoderConfig(const CMP4TrackAtom& track, CStreamInfoBase& info) {
   return size != 0 ? info.SetRawDecoderConfig(config, size) : MP4_STATUS_OK;
 }
 
-// A first sample that cannot be read fails the open; one that finds no buffer is only not probed.
+// A first sample that cannot be read fails the open. One that finds no buffer, or that lies beyond
+// the end of the file, is only not probed.
 Status ReadFirstSample(SampleReader& reader, const MP4SampleIndexEntry& entry) {
   const Status status = reader.Read(entry);
   return status == MP4_STATUS_NO_MEMORY ? MP4_STATUS_OK : status;

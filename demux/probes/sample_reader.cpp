@@ -12,7 +12,9 @@ constexpr uint64_t kMaxPassesOverFile = 8;
 
 Status SampleReader::Read(const MP4SampleIndexEntry& entry) {
   size = 0;
-  if (entry.size > source.fileSize) return MP4_STATUS_IO_ERROR;
+  if (entry.size > source.fileSize || entry.fileOffset >= source.fileSize) {
+    return MP4_STATUS_END_OF_DATA;
+  }
   if (source.bytesRead / kMaxPassesOverFile > source.fileSize) return MP4_STATUS_OK;
   source.bytesRead += entry.size;
 

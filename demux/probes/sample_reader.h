@@ -22,9 +22,10 @@ class SampleReader {
  public:
   explicit SampleReader(SampleSource& shared) : source(shared) {}
 
-  // MP4_STATUS_NO_MEMORY when the host refuses a buffer. A sample larger than the whole file cannot
-  // be read, and gets none. Once the source has given the file's size several times over, a read
-  // succeeds without bytes.
+  // MP4_STATUS_NO_MEMORY when the host refuses a buffer. A sample that starts past the end of the
+  // file, as in one that is cut short, or that is larger than the file cannot be read, and gets
+  // none: MP4_STATUS_END_OF_DATA. Once the source has given the file's size several times over, a
+  // read succeeds without bytes.
   Status Read(const MP4SampleIndexEntry& entry);
 
   // Those of the last Read, if it got any. A probe may convert the bytes in place.

@@ -66,6 +66,29 @@ uint32_t SizeOfBox(std::span<const uint8_t> box) {
   return uint32_t{box[0]} << 24 | uint32_t{box[1]} << 16 | uint32_t{box[2]} << 8 | box[3];
 }
 
+// The file was cut before the samples of its sound track.
+TEST(DamagedTrack, WhoseSamplesAreCutOffIsDescribedByItsBoxesAlone) {
+  constexpr uint32_t kVideo = 1;
+  constexpr uint32_t kSound = 2;
+  constexpr size_t kFirstSize = 333;
+  const std::vector<Track> tracks = {
+      {.samples = Samples({30, 50, 20}), .samplesPerChunk = 3},
+      {.handler = "soun", .samples = Samples({kFirstSize, 8}, 1), .samplesPerChunk = 2},
+  };
+  const MovieFile file = Movie(tracks, {.moovFirst = true});
+  const auto whole = Read(file);
+  const auto unprobed =
+      Read(file, {.refuses = [](size_t, size_t size) { return size == kFirstSize; }});
+  const auto cut = Read(MovieFile{Slice(file.bytes, 0, file.offsets[1][0])});
+  ASSERT_TRUE(cut.contains(kVideo) && cut.contains(kSound));
+  EXPECT_EQ(cut.at(kVideo), whole.at(kVideo));
+  const Stream& sound = cut.at(kSound);
+  EXPECT_EQ(sound.fields, unprobed.at(kSound).fields);
+  EXPECT_EQ(sound.config, unprobed.at(kSound).config);
+  EXPECT_EQ(sound.rawConfig, unprobed.at(kSound).rawConfig);
+  EXPECT_THAT(sound.pieces, testing::IsEmpty());
+}
+
 // The last run of the file counts one sample more than it has room for.
 TEST(DamagedTrack, LosesOnlyTheFragmentRunThatReachesPastItsBox) {
   constexpr uint32_t kVideo = 1;

@@ -206,7 +206,8 @@ TEST(FirstSample, IsReadEvenAtTheStartOfTheFile) {
   EXPECT_EQ(ConfigOf(engine.Streams().at(0)), engine.file.Read(0, 4));
 }
 
-TEST(FirstSample, FailsTheOpenWhenItCannotBeReadAndTheSecondDoesNot) {
+// Such a sample lies beyond the end of the file, and only goes unprobed.
+TEST(FirstSample, IsDoneWithoutWhenItOrTheSecondLiesBeyondTheFile) {
   constexpr uint32_t kHuge = 10'000'000;
   const auto claiming = [](Track track, const Bytes& table) {
     track.replace = {table};
@@ -215,17 +216,16 @@ TEST(FirstSample, FailsTheOpenWhenItCannotBeReadAndTheSecondDoesNot) {
   const Track video = Video({.children = AvcC()}, Samples(2, 10));
   const Track audio = Audio({}, Samples(2, 10));
   const uint64_t start = Movie({video}).mediaDataStart;
-  const std::pair<MovieFile, Status> cases[] = {
-      {claiming(video, Stco({kHuge, kHuge + 10})), MP4_STATUS_IO_ERROR},
-      {claiming(audio, Stco({kHuge, kHuge + 10})), MP4_STATUS_IO_ERROR},
-      {claiming(video, Stsz({kHuge, 10})), MP4_STATUS_IO_ERROR},
-      {claiming(audio, Stsz({kHuge, 10})), MP4_STATUS_IO_ERROR},
-      {claiming(video, Stco({start, kHuge})), MP4_STATUS_OK},
-      {claiming(video, Stsz({10, kHuge})), MP4_STATUS_OK},
-  };
-  for (const auto& [file, status] : cases) {
+  for (const MovieFile& file : {
+           claiming(video, Stco({kHuge, kHuge + 10})),
+           claiming(audio, Stco({kHuge, kHuge + 10})),
+           claiming(video, Stsz({kHuge, 10})),
+           claiming(audio, Stsz({kHuge, 10})),
+           claiming(video, Stco({start, kHuge})),
+           claiming(video, Stsz({10, kHuge})),
+       }) {
     const Engine engine(file);
-    EXPECT_EQ(engine.status, status);
+    EXPECT_EQ(engine.status, MP4_STATUS_OK);
     EXPECT_THAT(engine.hostRequests, Each(Lt(kHuge)));
   }
 }
