@@ -61,9 +61,7 @@ Status CMP4MediaInformationAtom::CreateSampleTable() {
   std::unique_ptr<CMP4SampleTableAtom> table;
   Status status = MakeChild(table);
   if (status < 0) return status;
-  if (!HasMandatoryTables(*table)) {
-    return Keep(unlistedChildren, std::move(table), stbl, MP4_STATUS_INVALID_DATA);
-  }
+  if (!HasMandatoryTables(*table)) return status;  // the track has no samples; the movie goes on
   status = Keep(childList, std::move(table), stbl, status);
   if (status != MP4_STATUS_OK || pendingHeader == nullptr || mediaHeader == nullptr) return status;
 

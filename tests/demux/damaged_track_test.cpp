@@ -9,6 +9,9 @@
 namespace test {
 namespace {
 
+constexpr uint32_t kDamaged = 1;
+constexpr uint32_t kIntact = 2;
+
 // What a host gets of a stream: its description, with the configurations as bytes, and its pieces.
 struct Stream {
   std::string fields{};
@@ -62,8 +65,86 @@ std::map<uint32_t, Stream> Read(const MovieFile& file, EngineSetup setup = {}) {
   return streams;
 }
 
+// A video track with every table that a track can do without, and a sound track.
+std::vector<Track> Tracks(std::string_view omitted = "") {
+  const Track video{.samples = Samples({30, 50, 20, 40, 60}),
+                    .compositionOffsets = {80, 160, 40, 40, 80},
+                    .syncSamples = {{1, 4}},
+                    .extraStbl = Cat(Stps({3}), FullBox("sdtp", 0, 0, Hex("20 10 10 20 10"))),
+                    .omit = {omitted}};
+  const Track sound{.handler = "soun", .samples = Samples({7, 8, 9}, 1), .duration = 20};
+  return {video, sound};
+}
+
+bool IsMandatory(std::string_view table) {
+  return table == "stsd" || table == "stts" || table == "stsc" || table == "stco" ||
+         table == "co64";
+}
+
+enum class Damage {
+  kRenamed,        // to 'free'
+  kOneRowTooMany,  // in its count
+  kOnlyItsHeader,  // as some writers leave an 'stsz', behind a 'free' box that takes the rest
+};
+
 uint32_t SizeOfBox(std::span<const uint8_t> box) {
   return uint32_t{box[0]} << 24 | uint32_t{box[1]} << 16 | uint32_t{box[2]} << 8 | box[3];
+}
+
+// The file with the first box of `type` in the movie box, which is that of the first track,
+// damaged. The movie box follows the media data, and the damage keeps the size of the box, so that
+// nothing else changes.
+MovieFile Damaged(MovieFile file, std::string_view type, Damage damage) {
+  Bytes& bytes = file.bytes;
+  const Bytes name = Text(type);
+  const auto movie = std::ranges::find_end(bytes, Text("moov")).begin();
+  const auto box = std::ranges::search(movie, bytes.end(), name.begin(), name.end()).begin() - 4;
+  const uint32_t size = SizeOfBox({box, bytes.end()});
+  const auto write = [](auto at, const Bytes& value) { std::ranges::copy(value, at); };
+  switch (damage) {
+    case Damage::kRenamed: write(box + 4, Text("free")); break;
+    case Damage::kOneRowTooMany: ++box[type == "stsz" ? 19 : 15]; break;
+    case Damage::kOnlyItsHeader:
+      write(box, Cat(U32(size - 8), Text("free")));
+      write(box + size - 8, Cat(U32(8), Text(type)));
+      break;
+  }
+  return file;
+}
+
+TEST(DamagedTrack, LosesTheDamagedTableAndWithAMandatoryOneItself) {
+  const struct {
+    std::string_view table;
+    Damage damage;
+  } cases[] = {
+      {"stsd", Damage::kRenamed},       {"stts", Damage::kRenamed},
+      {"stsc", Damage::kRenamed},       {"stco", Damage::kRenamed},
+      {"co64", Damage::kRenamed},       {"stts", Damage::kOneRowTooMany},
+      {"ctts", Damage::kOneRowTooMany}, {"stsz", Damage::kOneRowTooMany},
+      {"stsc", Damage::kOneRowTooMany}, {"stco", Damage::kOneRowTooMany},
+      {"co64", Damage::kOneRowTooMany}, {"stss", Damage::kOneRowTooMany},
+      {"stps", Damage::kOneRowTooMany}, {"stsd", Damage::kOnlyItsHeader},
+      {"stsz", Damage::kOnlyItsHeader}, {"sdtp", Damage::kOnlyItsHeader},
+  };
+  for (const auto& [table, damage] : cases) {
+    SCOPED_TRACE(testing::Message() << table << ", damage " << static_cast<int>(damage));
+    const MovieLayout layout{.hole = table == "co64" ? 4u : 0u};  // a hole brings 'co64'
+    const auto damaged = Read(Damaged(Movie(Tracks(), layout), table, damage));
+    EXPECT_EQ(damaged, Read(Movie(Tracks(table), layout)));
+    EXPECT_EQ(damaged.contains(kDamaged), !IsMandatory(table));
+    const auto intact = Read(Movie(Tracks(), layout));
+    EXPECT_TRUE(damaged.contains(kIntact) && damaged.at(kIntact) == intact.at(kIntact));
+  }
+}
+
+TEST(DamagedTrack, WithoutAMandatoryTableFailsTheOpenWhenItIsTheOnlyOne) {
+  for (const std::string_view table : {"stsd", "stts", "stsc", "stco"}) {
+    for (const Damage damage : {Damage::kRenamed, Damage::kOneRowTooMany}) {
+      if (table == "stsd" && damage == Damage::kOneRowTooMany) continue;  // it has no rows
+      const MovieFile file = Damaged(Movie({Tracks()[0]}), table, damage);
+      EXPECT_EQ(Engine(file).status, MP4_STATUS_INVALID_DATA) << table;
+    }
+  }
 }
 
 // The file was cut before the samples of its sound track.

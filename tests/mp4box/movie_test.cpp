@@ -47,10 +47,13 @@ TEST(Movie, DropsATrackThatIsCutShort) {
   EXPECT_THAT(TrackIds(*moov), ElementsAre(1));
 }
 
-TEST(Movie, FailsWithoutAMandatoryTable) {
+// Without its samples, the track is of no use; the rest of the movie is.
+TEST(Movie, DropsASampleTableWithoutATableThatItMustHave) {
   for (const char* table : {"stsd", "stts", "stsc", "stco"}) {
-    EXPECT_EQ(ReadAs<CMP4MovieAtom>(Moov({.omit = {table}})).status, MP4_STATUS_INVALID_DATA)
-        << table;
+    const auto moov = ReadAs<CMP4MovieAtom>(Moov({.omit = {table}}, Box("mvex", Trex())));
+    EXPECT_EQ(moov.status, MP4_STATUS_OK) << table;
+    EXPECT_EQ(moov->GetFirstTrack()->GetSampleTable(), nullptr) << table;
+    EXPECT_NE(moov->mvex, nullptr) << table;
   }
 }
 
