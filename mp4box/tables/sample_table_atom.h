@@ -105,11 +105,12 @@ inline Status CMP4SampleTableAtom::SampleToChunk(uint32_t sample, uint32_t* chun
 }
 
 // The nearest full or partial sync sample at or before `sample`, or 0. Without a list of full sync
-// samples, every sample ahead of the first partial one is its own.
+// samples, every sample ahead of the first partial one is its own. An empty list counts as none.
 inline uint32_t CMP4SampleTableAtom::FindGoverningSync(uint32_t sample) {
   const bool listed = stss != nullptr && !stss->defaultTable;
   const uint32_t full = listed ? stss->FindSyncAtOrBefore(sample) : 0;
-  const uint32_t partial = stps != nullptr ? stps->FindSyncAtOrBefore(sample) : 0;
+  const bool partialListed = stps != nullptr && !stps->defaultTable;
+  const uint32_t partial = partialListed ? stps->FindSyncAtOrBefore(sample) : 0;
   if (partial > full) return partial;
   return listed ? full : sample;
 }

@@ -108,7 +108,7 @@ TEST(SampleTable, NamesTheSyncSampleThatGovernsEachSample) {
       {"a list", Stss({1, 4}), {1, 1, 1, 4, 4}},
       {"a late first", Stss({3}), {0, 0, 3, 3, 3}},
       {"partial ones only", Stps({3}), {1, 2, 3, 3, 3}},
-      {"an empty list of partial ones", Stps({}), {1, 1, 1, 1, 1}},
+      {"an empty list of partial ones", Stps({}), {1, 2, 3, 4, 5}},
       {"both kinds", Cat(Stss({1, 4}), Stps({2})), {1, 2, 2, 4, 4}},
   };
   for (const auto& c : cases) {
