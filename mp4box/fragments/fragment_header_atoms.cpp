@@ -23,11 +23,12 @@ Status CTrackFragmentHeaderAtom::Read(CMP4BaseStream* stream) {
 
 Status CTrackFragmentDecodeTimeAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
+  body.StayWithinBox();
   body.VersionAndFlags();
   if (version == 1) {
     body.U64(baseMediaDecodeTime);
   } else {
     body.U32(baseMediaDecodeTime);
   }
-  return body.FinishFields();
+  return body.Finish();
 }

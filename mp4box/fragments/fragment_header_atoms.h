@@ -65,8 +65,6 @@ class CTrackFragmentHeaderAtom : public CMP4FullAtom {
 // 'tfdt': the decode time of the fragment's first sample, in the media's timescale. Only read.
 class CTrackFragmentDecodeTimeAtom : public CMP4FullAtom {
  public:
-  static constexpr bool kLeavesTailUnread = true;
-
   explicit CTrackFragmentDecodeTimeAtom(const CMP4BaseAtom& header) : CMP4FullAtom(header) {}
 
   Status Read(CMP4BaseStream* stream) override;

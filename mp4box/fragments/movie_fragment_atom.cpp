@@ -15,6 +15,11 @@ Status CTrackFragmentAtom::CreateChild(FourCC childType) {
   }
 }
 
+Status CTrackFragmentAtom::CreateDecodeTime() {
+  const Status status = CreateSingle(tfdt);
+  return status == MP4_STATUS_BOX_OVERRUN ? MP4_STATUS_OK : status;
+}
+
 Status CTrackFragmentAtom::CreateTrackRun() {
   const Status status = CreateListed<CTrackFragmentRunAtom>();
   return status == MP4_STATUS_BOX_OVERRUN ? MP4_STATUS_OK : status;

@@ -17,8 +17,10 @@ class CTrackFragmentAtom : public CMP4ContainerAtom {
 
   Status CreateChild(FourCC childType) override;
   Status CreateTrackFragmentHeader() { return CreateSingle(tfhd); }
-  Status CreateDecodeTime() { return CreateSingle(tfdt); }  // only read, never built
-  Status CreateTrackRun();   // one that would run past its end is dropped, and the read goes on
+  // A run or decode time that would reach past its end is dropped, and the read goes on. A decode
+  // time is only read, never built.
+  Status CreateDecodeTime();
+  Status CreateTrackRun();
   Status CreateTrickPlay();  // only read, never built
   Status CreatePicType() { return CreateSingle(sdtp); }
   Status CreateSubSampleInformation() { return CreateSingle(subs); }

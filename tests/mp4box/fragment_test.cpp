@@ -260,6 +260,22 @@ TEST(TrackFragment, DropsARunThatWouldRunPastItsEndAndReadsOn) {
   }
 }
 
+TEST(TrackFragment, DropsADecodeTimeTooShortForItsFieldAndReadsOn) {
+  const Bytes kTimes[] = {FullBox("tfdt", 1, 0, U32(7)), FullBox("tfdt", 0, 0)};
+  for (const Bytes& time : kTimes) {
+    const auto traf = ReadAs<CTrackFragmentAtom>(Box("traf", Tfhd(), time, Trun({.sizes = {7}})));
+    ASSERT_EQ(traf.status, MP4_STATUS_OK) << testing::PrintToString(time);
+    EXPECT_THAT(ChildTypes(*traf), ElementsAre("tfhd", "trun"));
+    EXPECT_EQ(traf->tfdt, nullptr);
+  }
+  // The rest of a longer one is passed over.
+  const auto traf = ReadAs<CTrackFragmentAtom>(
+      Box("traf", FullBox("tfdt", 0, 0, Cat(U32(7), Zeros(4))), Trun({.sizes = {7}})));
+  ASSERT_EQ(traf.status, MP4_STATUS_OK);
+  EXPECT_THAT(ChildTypes(*traf), ElementsAre("tfdt", "trun"));
+  EXPECT_EQ(traf->tfdt->baseMediaDecodeTime, 7u);
+}
+
 TEST(TrackFragment, KeepsATrickPlayBoxThatFailedAndBuildsNone) {
   const auto traf = ReadAs<CTrackFragmentAtom>(Box("traf", Box("trik"), Zeros(4)));
   EXPECT_THAT(ChildTypes(*traf), ElementsAre("trik"));
