@@ -49,10 +49,7 @@ Status CMP4MediaInformationAtom::CreateChild(FourCC childType) {
 Status CMP4MediaInformationAtom::CreateMediaInfoHeader() {
   const Status status = CreateSingle(mediaHeader);
   if (status < 0 || pendingHeader == nullptr || stbl == nullptr || entriesParsed) return status;
-
-  // When the header comes after the table, damaged entries do not fail the read.
-  const Status parsed = ParseEntries();
-  return parsed == MP4_STATUS_NO_MEMORY ? parsed : status;
+  return ParseEntries(status);
 }
 
 Status CMP4MediaInformationAtom::CreateSampleTable() {
@@ -67,12 +64,15 @@ Status CMP4MediaInformationAtom::CreateSampleTable() {
 
   // 'gmhd' also heads text and other media, whose entries are not timecode entries.
   if (mediaHeader->GetType() == "gmhd"_4cc && !AnnouncesTimecode(*mediaHeader)) return status;
-  return ParseEntries();
+  return ParseEntries(status);
 }
 
-Status CMP4MediaInformationAtom::ParseEntries() {
+// Damaged entries do not fail the read: those that were read before them stay, and a track left
+// without its first has no stream.
+Status CMP4MediaInformationAtom::ParseEntries(Status status) {
   entriesParsed = true;
-  return stbl->ParseSampleDescriptions(HandlerOf(mediaHeader->GetType()));
+  const Status parsed = stbl->ParseSampleDescriptions(HandlerOf(mediaHeader->GetType()));
+  return parsed == MP4_STATUS_NO_MEMORY ? parsed : status;
 }
 
 Status CMP4MediaAtom::CreateChild(FourCC childType) {

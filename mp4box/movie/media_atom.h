@@ -45,7 +45,7 @@ class CMP4MediaInformationAtom : public CMP4ContainerAtom {
   void RegisterDefaultChildren() override;
 
  private:
-  Status ParseEntries();
+  Status ParseEntries(Status status);  // gives `status` unless memory runs out
 
   bool entriesParsed = false;  // else each further media header would add all entries again
 };

@@ -147,6 +147,17 @@ TEST(DamagedTrack, WithoutAMandatoryTableFailsTheOpenWhenItIsTheOnlyOne) {
   }
 }
 
+// An 'avcC' without a sequence parameter set, in the usual order of a media header before the
+// table.
+TEST(DamagedTrack, WhoseSampleEntryCannotBeReadHasNoStream) {
+  std::vector<Track> tracks = Tracks();
+  tracks[0].entry = VisualEntry({.children = AvcC({.sps = {}})});
+  const auto damaged = Read(Movie(tracks));
+  EXPECT_FALSE(damaged.contains(kDamaged));
+  EXPECT_TRUE(damaged.contains(kIntact) &&
+              damaged.at(kIntact) == Read(Movie(Tracks())).at(kIntact));
+}
+
 // The file was cut before the samples of its sound track.
 TEST(DamagedTrack, WhoseSamplesAreCutOffIsDescribedByItsBoxesAlone) {
   constexpr uint32_t kVideo = 1;

@@ -183,12 +183,16 @@ TEST(MediaInformation, ParsesTheEntriesOnceAsItsHeaderDirects) {
   EXPECT_EQ(repeated->stbl->stsd->entries.size(), 1u);
 }
 
-TEST(MediaInformation, FailsOnDamagedEntriesOnlyWhenItsHeaderCameFirst) {
+TEST(MediaInformation, ReadsOnPastDamagedEntriesWhicheverOfItsChildrenCameFirst) {
   const Bytes smhd = FullBox("smhd", 0, 0, Zeros(4));
-  const Bytes stbl = Stbl(Stsd({WithSize(SoundEntry(), 8)}));
-  EXPECT_EQ(ReadAs<CMP4MediaInformationAtom>(Box("minf", smhd, stbl)).status,
-            MP4_STATUS_INVALID_DATA);
-  EXPECT_EQ(ReadAs<CMP4MediaInformationAtom>(Box("minf", stbl, smhd)).status, MP4_STATUS_OK);
+  const Bytes stbl = Stbl(Stsd({SoundEntry(), WithSize(SoundEntry(), 8), SoundEntry()}));
+  for (const Bytes& minf : {Box("minf", smhd, stbl), Box("minf", stbl, smhd)}) {
+    const auto box = ReadAs<CMP4MediaInformationAtom>(minf);
+    ASSERT_EQ(box.status, MP4_STATUS_OK);
+    ASSERT_NE(box->stbl, nullptr);
+    EXPECT_NE(box->stbl->stsd->GetEntry(1), nullptr);  // read before the damage
+    EXPECT_EQ(box->stbl->stsd->GetEntry(2), nullptr);
+  }
 }
 
 TEST(Track, AnswersForWhateverBoxesItHas) {
