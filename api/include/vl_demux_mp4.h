@@ -131,7 +131,8 @@ MP4DMUX_API void mp4DemuxFree(MP4DemuxInstance* instance);
  * that begins with "XMP4", then a line for each part with its name and a ';'. Names are relative to
  * the list's folder unless the first has a folder of its own. A list whose first line is not that
  * one, or that names no part, fails silently, unless the file has less than two bytes: that, a read
- * error and a line that begins with NUL give "Invalid MZL file". */
+ * error and a part's line that begins with NUL give "Invalid MZL file". Narrow text ends at a
+ * Ctrl-Z. */
 MP4DMUX_API int32_t mp4DemuxOpen(MP4DemuxInstance* instance, void* reserved, const char* fileName);
 MP4DMUX_API int32_t mp4DemuxOpenW(MP4DemuxInstance* instance, void* reserved,
                                   const mp4dmux_wchar* fileName);
@@ -231,8 +232,10 @@ typedef struct mp4dmux_video_details {
 typedef struct mp4dmux_audio_details {
   uint16_t profile; /* MP3: 3 */
   uint16_t channels;
-  uint32_t sampleRate;    /* Hz */
-  uint32_t byteRate;      /* bitsPerSample * channels * sampleRate / 8, also if compressed */
+  uint32_t sampleRate; /* Hz */
+  /* bitsPerSample * channels * sampleRate / 8, also if compressed, with the values of the sample
+   * entry: AC-3 and E-AC-3 count the 2 channels that theirs state */
+  uint32_t byteRate;
   uint32_t bitsPerSample; /* 1 for A-law, mu-law and ADPCM */
   uint8_t reserved1[4];
   uint16_t language[3]; /* ISO 639-2, one lower-case letter each */
