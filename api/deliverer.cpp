@@ -34,13 +34,29 @@ Status MP4DataDeliverer::Deliver(const uint8_t* data, uint32_t size, int64_t sta
   if ((flags & MP4_DELIVER_SAMPLE_START) != 0) BeginSample(startTime, endTime);
   if (!slot->sampleOpen) return MP4_STATUS_OK;  // the rest of a sample whose start was missed
 
-  if (!TakePiece({data, size}, flags)) {
-    slot->sampleOpen = false;
-    owner->input.error = true;
-    return MP4_STATUS_DELIVERY_FAILED;
-  }
+  if (!TakePiece({data, size}, flags)) return Abandon();
   if ((flags & MP4_DELIVER_SAMPLE_END) != 0) HandOut();
   return MP4_STATUS_OK;
+}
+
+bool MP4DataDeliverer::TakeHeldBytes() {
+  const std::span<const uint8_t> held = owner->input.Held();
+  owner->input.LetGo();  // the bytes stay where they are until the next refill
+  if (Gather(held)) return true;
+  (void)Abandon();  // which the caller reports
+  return false;
+}
+
+void MP4DataDeliverer::TakeHeldBlock() {
+  slot->fill = static_cast<uint32_t>(owner->input.Held().size());
+  slot->data = owner->input.HandOverHeld();
+}
+
+Status MP4DataDeliverer::Abandon() {
+  if (IsInInput()) owner->input.LetGo();
+  slot->sampleOpen = false;
+  owner->input.error = true;
+  return MP4_STATUS_DELIVERY_FAILED;
 }
 
 void MP4DataDeliverer::BeginSample(int64_t startTime, int64_t endTime) {
@@ -79,10 +95,15 @@ bool MP4DataDeliverer::TakePiece(std::span<const uint8_t> piece, uint32_t flags)
   if (slot->pcmConverter == nullptr) {
     if (slot->directCopy) return CopyToHost(piece);
 
-    // A pushed sample can stay in the input buffer. A pulled one has to outlast a seek or a sleep.
-    if ((flags & kWholeSample) == kWholeSample && owner->settings.pullMode == 0) {
-      sample.data = piece.data();
-      return true;
+    // A pushed sample can stay in the input buffer, also one of several pieces that lie there one
+    // after another: the input holds them from the first on. A pulled one has to outlast a seek or
+    // a sleep.
+    if (owner->settings.pullMode == 0) {
+      if ((flags & kWholeSample) == kWholeSample) {
+        sample.data = piece.data();
+        return true;
+      }
+      if (StaysInInput(piece, flags)) return true;
     }
   }
 
@@ -95,7 +116,25 @@ bool MP4DataDeliverer::TakePiece(std::span<const uint8_t> piece, uint32_t flags)
   return true;
 }
 
+bool MP4DataDeliverer::IsInInput() const { return owner->input.IsHeldBy(slot); }
+
+// The first piece of a sample takes the place of any other that the input holds.
+bool MP4DataDeliverer::StaysInInput(std::span<const uint8_t> piece, uint32_t flags) {
+  ParserInput& input = owner->input;
+  if ((flags & MP4_DELIVER_SAMPLE_START) != 0
+          ? !input.Hold(piece.data(), slot)
+          : !IsInInput() || piece.data() != input.Buffered().data()) {
+    return false;
+  }
+  if ((flags & MP4_DELIVER_SAMPLE_END) != 0) {
+    slot->pendingSample.data = input.Held().data();  // where the bytes stay while the host looks
+    input.LetGo();
+  }
+  return true;
+}
+
 bool MP4DataDeliverer::Gather(std::span<const uint8_t> piece) {
+  if (IsInInput() && !TakeHeldBytes()) return false;  // the piece does not follow them
   const uint64_t needed = slot->fill + piece.size();
   if (needed > slot->data.size() || !slot->data) {
     const uint64_t capacity = std::max<uint64_t>({needed, 2 * slot->data.size(), 1});

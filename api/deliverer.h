@@ -25,9 +25,17 @@ class MP4DataDeliverer final : public IMP4DataDeliverer {
   bool IsActive() override { return slot != nullptr; }
   void Reset() override {}
 
+  // The sample under way takes the bytes of it that the input holds: a copy, for a refill that
+  // needs their room, or the input's block itself, for a sleep. Only the copy can fail.
+  bool TakeHeldBytes();
+  void TakeHeldBlock();
+
  private:
   void BeginSample(int64_t startTime, int64_t endTime);
   bool TakePiece(std::span<const uint8_t> piece, uint32_t flags);
+  bool IsInInput() const;  // the sample's bytes so far are held by the input
+  bool StaysInInput(std::span<const uint8_t> piece, uint32_t flags);
+  Status Abandon();
   bool Gather(std::span<const uint8_t> piece);
   bool CopyToHost(std::span<const uint8_t> bytes);
   void HandOut();

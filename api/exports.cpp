@@ -148,7 +148,7 @@ int32_t mp4DemuxSeek(MP4DemuxInstance* instance, mp4dmux_seek_info* seek) {
 
 int32_t mp4DemuxSleepParser(MP4DemuxInstance* instance, int32_t parserNumber) {
   return RunOnParser(instance, parserNumber, [](MP4ParserRecord& parser) {
-    parser.input.Sleep();
+    parser.Sleep();
     return true;
   });
 }

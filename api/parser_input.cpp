@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "spl/saturate.h"
@@ -36,6 +37,7 @@ bool ParserInput::SwitchFile(size_t fileIndex) {
   if (!file.Open(files[fileIndex].fileName)) return false;
   currentFile = fileIndex;
   fileOffset = cursor = end = 0;
+  held.reset();
   error = false;
   return true;
 }
@@ -61,6 +63,7 @@ bool ParserInput::SetPosition(size_t fileIndex, uint64_t offset) {
 // ahead waits for the next refill.
 bool ParserInput::Load() {
   cursor = end = 0;
+  held.reset();
   return file.Seek(fileOffset) && RefillUpTo(buffer->size);
 }
 
@@ -69,15 +72,36 @@ uint64_t ParserInput::ReadLimit() const {
                                       : SPL::SaturatingAdd(CurrentFile().mediaDataLast, 1);
 }
 
+bool ParserInput::Hold(const uint8_t* first, const void* holder) {
+  const std::span<const uint8_t> buffered = Buffered();
+  const std::less<const uint8_t*> before;
+  if (before(first, buffered.data()) || !before(first, buffered.data() + buffered.size())) {
+    held.reset();
+    return false;
+  }
+  held = static_cast<size_t>(first - buffer->data.data());
+  heldBy = holder;
+  return true;
+}
+
+HostBlock<uint8_t> ParserInput::HandOverHeld() {
+  const std::span<uint8_t> bytes = Held();
+  std::memmove(buffer->data.data(), bytes.data(), bytes.size());
+  held.reset();
+  return std::move(buffer->data);
+}
+
 bool ParserInput::RefillUpTo(size_t fill) {
-  const size_t keep = end - cursor;
-  const uint64_t position = fileOffset + keep;
+  const size_t first = held.value_or(cursor);  // the bytes from there on stay
+  const size_t keep = end - first;
+  const uint64_t position = fileOffset + (end - cursor);
   const uint64_t limit = ReadLimit();
   if (position >= limit || keep >= fill) return true;
 
   uint8_t* const data = buffer->data.data();
-  if (cursor != 0) std::memmove(data, data + cursor, keep);
-  cursor = 0;
+  if (first != 0) std::memmove(data, data + first, keep);
+  cursor -= first;
+  if (held) held = 0;
   end = keep;
 
   const bool placed = !std::exchange(buffer->needsSeek, false) || file.Seek(position);
@@ -112,6 +136,7 @@ void ParserInput::Release() {
   file.Close();
   buffer->data = {};
   cursor = end = 0;
+  held.reset();
 }
 
 // Brings a file that has just been opened again to the read position.

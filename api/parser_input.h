@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "api/file_list.h"
@@ -46,6 +47,21 @@ class ParserInput {
 
   // Reads once, to add to the buffered bytes. It is no failure if there are no more.
   bool Refill() { return RefillUpTo(buffer->data.size()); }
+
+  // Keeps the bytes from `first` on for `holder`, the one holder at a time, when the buffer is
+  // refilled: they move to its start then, with the unread ones. Once the cursor has passed `first`
+  // the held bytes are those from there to the cursor. Fails, and keeps nothing, if `first` is not
+  // buffered. A new position or file lets them go.
+  bool Hold(const uint8_t* first, const void* holder);
+  bool IsHeldBy(const void* holder) const { return held && heldBy == holder; }
+  std::span<uint8_t> Held() const { return {buffer->data.data() + *held, cursor - *held}; }
+  void LetGo() { held.reset(); }
+  // Whether a refill can keep the held bytes and still make room for `wanted` unread ones.
+  bool CanHoldWith(size_t wanted) const {
+    return !held || cursor - *held + wanted <= buffer->data.size();
+  }
+  // Gives up the buffer's block, with the held bytes moved to its start, to a sleep.
+  HostBlock<uint8_t> HandOverHeld();
   void SeekBeforeNextRead() { buffer->needsSeek = true; }
 
   // Clears both flags, then seeks and reads, in another file if need be.
@@ -90,6 +106,8 @@ class ParserInput {
   uint64_t fileOffset = 0;  // of the byte at `cursor`; the file stands at that of `end`
   size_t cursor = 0;        // the unread bytes of the buffer
   size_t end = 0;
+  std::optional<size_t> held;  // where the held bytes begin
+  const void* heldBy = nullptr;
   bool sleeping = false;
   bool sleptOnBytes = false;  // which a wake must find again
 };

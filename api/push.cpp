@@ -13,7 +13,9 @@ int32_t MP4ParserRecord::PushChunk(bool fetching) try {
   size_t refused = 0;  // the size of the last offer, if nothing came of it
   while (!input.error && !input.endOfData) {
     if (wanted > input.BufferSize()) return -1;
-    if (input.Buffered().size() < wanted && !input.Refill()) return -1;
+    if (input.Buffered().size() < wanted && (!MakeRoomInInput(wanted) || !input.Refill())) {
+      return -1;
+    }
 
     const auto offer = input.Buffered().first(std::min<size_t>(wanted, input.Buffered().size()));
     const bool lastData = offer.size() == refused;

@@ -208,6 +208,13 @@ TEST_P(Delivery, FailsUntilSoughtIfTheBytesHaveNowhereToGo) {
       EXPECT_REFUSED(parser.ReadAll(), Outcome::kFailed,
                      stream == 0 ? "Unable to copy 16384 bytes to stream bufstream"
                                  : "Unable to copy 32768 bytes to stream bufstream");
+    } else if (stream == 0 && !options.pull) {
+      // A pushed sample is gathered where it was read, and needs no memory of its own.
+      host.allocation.FailFrom(1);
+      EXPECT_EQ(parser.ReadAll(), Outcome::kEnd);
+      EXPECT_TRUE(Same(parser.BytesOf(stream), stored));
+      host.allocation.Heal();
+      continue;
     } else {
       host.allocation.FailAt(1);
       EXPECT_REFUSED(parser.ReadAll(), Outcome::kFailed,

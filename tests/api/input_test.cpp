@@ -192,6 +192,46 @@ TEST(Input, TakesTheNewSizeOfThePartThatAParserIsIn) {
   }
 }
 
+// The buffer was chosen for the samples that the file held when it was opened. Once the file has
+// grown, a sample that is gathered can outgrow the buffer: it moves to a buffer of its own, where
+// it must outlast a failure that comes after the move.
+TEST(Input, GathersASampleThatHasOutgrownTheBuffer) {
+  const std::vector<Bytes> samples = Samples({100, 6 * kOffer, 100});
+  const MovieFile file = Movie({Video(samples)}, {.moovFirst = true});
+  const Bytes cut = Slice(file.bytes, 0, file.offsets[0][1] + kOffer);
+  const struct {
+    const char* name;
+    Fault FakeHost::*fault;  // of the first call after the move
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"no failure", nullptr, {}},
+      {"no memory", &FakeHost::allocation, {"Unable to allocate 32768 bytes for a sample buffer"}},
+      {"a read that fails", &FakeHost::read, {}},
+  };
+  for (const auto& [name, fault, messages] : cases) {
+    SCOPED_TRACE(name);
+    FakeHost host(BackEnd::kCallbacks);
+    ASSERT_EQ(host.Open(host.AddFile("a.mp4", cut)), kOk);
+    HostParser parser(host);
+    ASSERT_EQ(parser.Add(0), kOk);
+    ASSERT_LT(parser.bufferSize, samples[1].size());
+    host.AddFile("a.mp4", file);
+    ASSERT_EQ(mp4DemuxUpdateFilesize(host.instance, parser.number, file.bytes.size()), kOk);
+
+    if (fault != nullptr) {
+      (host.*fault).FailAt(fault == &FakeHost::read ? 2 : 1);
+      EXPECT_EQ(parser.ReadAll(), Outcome::kFailed);
+      EXPECT_EQ(host.TakeMessages(), messages);
+      EXPECT_REFUSED(parser.Step(), Outcome::kFailed);
+      EXPECT_TRUE(Same(parser.BytesOf(0), From(samples, 0, 1)));
+      parser[0].samples.clear();
+      ASSERT_EQ(parser.Seek({}), kOk);
+    }
+    EXPECT_EQ(parser.ReadAll(), Outcome::kEnd);
+    EXPECT_TRUE(Same(parser.BytesOf(0), samples));
+  }
+}
+
 TEST(Input, ReachesSamplesBeyond4GiB) {
   const std::vector<Bytes> samples = Samples({100, 20000, 100});
   const MovieFile file = Movie({Video(samples)}, {.hole = (uint64_t{1} << 32) + 12345});
