@@ -7,27 +7,31 @@
 
 #include "spl/saturate.h"
 
-// A buffer that barely holds one offer to the engine would be refilled for every few samples. The
-// host's own callbacks are never asked for more than the size it chose, but plain files can be.
+// A buffer that barely holds one offer to the engine would be refilled for every few samples, and
+// one that barely holds the largest sample would move much of each sample that it keeps while the
+// sample is gathered. The host's own callbacks are never asked for more than the size it chose, but
+// plain files can be.
 bool MP4InputBuffer::Allocate(const Host& host) {
-  constexpr uint32_t kReadAheadSize = 256 * 1024;
-  data = {host.callbacks, host.UsesExternalIo() ? size : std::max(size, kReadAheadSize)};
+  constexpr uint64_t kReadAheadSize = 256 * 1024;
+  const uint64_t readAhead = std::max(uint64_t{size} * (keepsSamples ? 2 : 1), kReadAheadSize);
+  data = {host.callbacks, host.UsesExternalIo() ? size : static_cast<size_t>(readAhead)};
   return data || host.Fail("Unable to allocate %d bytes for file buffer", static_cast<int>(size));
 }
 
-HostBlock<MP4InputBuffer> CreateInputBuffer(const Host& host, uint32_t size) {
+HostBlock<MP4InputBuffer> CreateInputBuffer(const Host& host, uint32_t size, bool keepsSamples) {
   auto buffer = HostBlock<MP4InputBuffer>::Make(host.callbacks);
   if (!buffer) {
     host.Fail("Unable to allocate %d bytes for parser buffer", int{sizeof(MP4InputBuffer)});
     return {};
   }
   buffer->size = size != 0 ? size : kDefaultBufferSize;
+  buffer->keepsSamples = keepsSamples;
   if (!buffer->Allocate(host)) return {};
   return buffer;
 }
 
 bool ParserInput::Open(uint32_t bufferSize, size_t fileIndex) {
-  buffer = CreateInputBuffer(host, bufferSize);
+  buffer = CreateInputBuffer(host, bufferSize, extent == Extent::kMediaData);
   if (!buffer) return host.Fail("Unable to create a bitstream buffer");
   return SwitchFile(fileIndex);
 }

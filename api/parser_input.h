@@ -14,12 +14,14 @@ struct MP4InputBuffer {
   bool Allocate(const Host& host);
 
   uint32_t size = 0;  // as the host chose it; `data` is larger where the library may read ahead
+  bool keepsSamples = false;  // a parser's, which holds a sample while it is gathered
   HostBlock<uint8_t> data;
   bool needsSeek = false;  // the next refill cannot count on the file's position
 };
 
 // Empty on failure. A size of 0 means the default.
-HostBlock<MP4InputBuffer> CreateInputBuffer(const Host& host, uint32_t size);
+HostBlock<MP4InputBuffer> CreateInputBuffer(const Host& host, uint32_t size,
+                                            bool keepsSamples = false);
 
 // A read position in the listed files, with the bytes from there on buffered.
 class ParserInput {
