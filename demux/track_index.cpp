@@ -223,8 +223,10 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& me
   }
   if (number == 0) return status;
 
-  // Without an edit to say otherwise, the first picture shown stands at 0.
-  const double shift = reordered && editStart == 0 ? earliestTime : 0;
+  // Without an edit to say otherwise, the first picture shown stands at 0. A single offset that the
+  // pictures here went without is taken off those of fragments, which carry theirs.
+  double shift = reordered && editStart == 0 ? earliestTime : 0;
+  if (offsetRuns == 1 && !offsetsApply) shift = table.ctts->GetNextOffset(1) / timescale;
   track.fragmentStartTime = time - shift;
   if (!reordered) return status;
   RetimeSamples(std::span(positions).first(number), shift);

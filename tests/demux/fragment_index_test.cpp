@@ -135,6 +135,20 @@ TEST(FragmentIndex, RunsOnFromTheSamplesOfTheMovieBox) {
   }
 }
 
+// As ffmpeg writes pictures that all have one composition offset, in the movie box and after it.
+TEST(FragmentIndex, KeepsPicturesOfOneOffsetOnOneTimeLine) {
+  for (const std::optional<int64_t> editStart :
+       {std::optional<int64_t>{}, std::optional<int64_t>{80}}) {
+    SCOPED_TRACE(editStart ? "edited" : "without an edit");
+    const Track movie{
+        .samples = Samples(2, 10), .compositionOffsets = {80, 80}, .editStart = editStart};
+    Engine engine(Cat(Head(movie), Video(2, {.compositionOffsets = {80, 80}})));
+    Parser parser(engine);
+    parser.Run();
+    EXPECT_THAT(parser[kVideo].Milliseconds(), ElementsAre(0, 40, 80, 120));
+  }
+}
+
 TEST(FragmentIndex, StartsEachFragmentAtItsDecodeTime) {
   // Each fragment has two pictures of 40 ms.
   const struct {
