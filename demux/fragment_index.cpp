@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <span>
 
 #include "demux/movie_parser.h"
 
@@ -39,19 +40,22 @@ MP4TrunSample ResolveSample(const Run& run, uint32_t i, const MP4FragmentDefault
 // A decode time since the end of the movie box's samples, which a 'tfdt' may put before it.
 double SignedTicks(uint64_t ticks) { return static_cast<double>(static_cast<int64_t>(ticks)); }
 
-uint64_t RunStart(const Run& run, uint64_t baseOffset, uint64_t previousRunEnd) {
-  return run.Has(Run::kDataOffsetPresent) ? baseOffset + static_cast<uint64_t>(run.dataOffset)
-                                          : previousRunEnd;
+// A file position, unknown behind a run that was lost, since nothing says where its data ends.
+using Position = std::optional<uint64_t>;
+
+Position RunStart(const Run& run, Position baseOffset, Position previousRunEnd) {
+  if (!run.Has(Run::kDataOffsetPresent)) return previousRunEnd;
+  return baseOffset ? Position(*baseOffset + static_cast<uint64_t>(run.dataOffset)) : std::nullopt;
 }
 
 // The standard bases a later 'traf' on the end of the data before it, unless the 'tfhd' says
 // otherwise. Writers that base it on the 'moof' without saying so are common, though, so the 'moof'
 // is taken unless that would put the samples inside it.
-uint64_t BaseOffset(const CMovieFragmentAtom& moof, const CTrackFragmentHeaderAtom& tfhd,
-                    const Run& firstRun, uint64_t previousDataEnd) {
+Position BaseOffset(const CMovieFragmentAtom& moof, const CTrackFragmentHeaderAtom& tfhd,
+                    const Run& firstRun, Position previousDataEnd) {
   if (tfhd.HasBaseDataOffset()) return tfhd.GetBaseDataOffset();
   const uint64_t moofOffset = moof.GetFileOffset();
-  const bool insideMoof = RunStart(firstRun, moofOffset, moofOffset) - moofOffset < moof.GetSize();
+  const bool insideMoof = *RunStart(firstRun, moofOffset, moofOffset) - moofOffset < moof.GetSize();
   const bool implicit = (tfhd.GetFlags() & CTrackFragmentHeaderAtom::kDefaultBaseIsMoof) == 0;
   return implicit && insideMoof ? previousDataEnd : moofOffset;
 }
@@ -87,24 +91,29 @@ Status CMP4MovieParser::IndexMovieFragments() {
   if (endsWithFragment) fragments.pop_back();
 
   for (const auto& moof : fragments) {
-    uint64_t dataPosition = moof->GetFileOffset();
+    Position dataPosition = moof->GetFileOffset();
     for (const auto* traf : moof->ChildrenOfType<CTrackFragmentAtom>("traf"_4cc)) {
       if (traf->tfhd == nullptr) return MP4_STATUS_NO_MEMORY;  // how a missing box is reported
       TrackFragment fragment = byTrackId[traf->tfhd->trackId];
       fragment.defaults = GetTrackFragmentDefaults(*traf->tfhd, fragment.defaults);
       if (traf->tfdt != nullptr) SetDecodeTime(fragment, traf->tfdt->baseMediaDecodeTime);
 
-      std::optional<uint64_t> base;
+      std::span<const uint32_t> losses = traf->lostRuns;
+      uint32_t kept = 0;
+      std::optional<Position> base;
       for (const Run* run : traf->ChildrenOfType<Run>("trun"_4cc)) {
-        if (!base) {
-          dataPosition = BaseOffset(*moof, *traf->tfhd, *run, dataPosition);
-          base = dataPosition;
+        for (; !losses.empty() && losses.front() == kept; losses = losses.subspan(1)) {
+          dataPosition.reset();
         }
+        ++kept;
+        if (!base) base = dataPosition = BaseOffset(*moof, *traf->tfhd, *run, dataPosition);
         dataPosition = RunStart(*run, *base, dataPosition);
-        if (const Status status = AddTrunSamples(fragment, *run, dataPosition); status < 0) {
+        if (!dataPosition) continue;  // its samples are lost with the run before it
+        if (const Status status = AddTrunSamples(fragment, *run, *dataPosition); status < 0) {
           return status;
         }
       }
+      if (!losses.empty()) dataPosition.reset();
     }
   }
   return MP4_STATUS_OK;

@@ -22,7 +22,10 @@ Status CTrackFragmentAtom::CreateDecodeTime() {
 
 Status CTrackFragmentAtom::CreateTrackRun() {
   const Status status = CreateListed<CTrackFragmentRunAtom>();
-  return status == MP4_STATUS_BOX_OVERRUN ? MP4_STATUS_OK : status;
+  if (status != MP4_STATUS_BOX_OVERRUN) return status;
+  lostRuns.push_back(
+      static_cast<uint32_t>(std::ranges::count(childList, "trun"_4cc, &CMP4BaseAtom::GetType)));
+  return MP4_STATUS_OK;
 }
 
 // The box is kept even if its read fails.

@@ -1,6 +1,8 @@
 // The containers of a movie fragment (ISO/IEC 14496-12 8.8.4 and 8.8.6).
 #pragma once
 
+#include <vector>
+
 #include "mp4box/container_atom.h"
 #include "mp4box/fragments/auxiliary_atoms.h"
 #include "mp4box/fragments/fragment_header_atoms.h"
@@ -32,6 +34,7 @@ class CTrackFragmentAtom : public CMP4ContainerAtom {
   CTrackFragmentDecodeTimeAtom* tfdt = nullptr;
   CMP4PicTypeAtom* sdtp = nullptr;
   CSubSampleInformationAtom* subs = nullptr;
+  std::vector<uint32_t> lostRuns;  // for each run that was dropped, the number kept before it
 };
 
 // 'moof'. Every child of type 'traf' in `childList` is a CTrackFragmentAtom.

@@ -204,5 +204,38 @@ TEST(DamagedTrack, LosesOnlyTheFragmentRunThatReachesPastItsBox) {
   EXPECT_EQ(read.at(kSound).pieces, std::vector(sound.begin(), sound.begin() + 2));
 }
 
+// The first run of a fragment counts one sample more than it has room for. The next track's run has
+// no offset: it follows the data of the lost one, which nothing says the end of.
+TEST(DamagedTrack, LosesTheRunsThatFollowALostOneWithoutAnOffsetOfTheirOwn) {
+  constexpr uint32_t kVideo = 1;
+  constexpr uint32_t kSound = 2;
+  const Bytes mvex = Box("mvex", Trex({.duration = 40}), Trex({.trackId = kSound, .duration = 40}));
+  const Bytes head = Movie({Track{}, Track{.handler = "soun"}}, {.extraMoov = mvex}).bytes;
+  const std::vector<Bytes> video = Samples(3, 10);
+  const std::vector<Bytes> sound = Samples(2, 9, 1);
+  const auto moof = [&](int32_t dataOffset) {
+    return Box("moof", FullBox("mfhd", 0, 0, U32(1)),
+               Box("traf", Tfhd({.trackId = kVideo}),
+                   Trun({.dataOffset = dataOffset, .sizes = {10, 10, 10}})),
+               Box("traf", Tfhd({.trackId = kSound}), Trun({.sizes = {9, 9}})));
+  };
+  const int32_t dataOffset = static_cast<int32_t>(moof(0).size() + 8);
+  const Bytes first = Cat(moof(dataOffset), Box("mdat", Join(video), Join(sound)));
+  Bytes damaged = first;
+  const Bytes name = Text("trun");
+  ++std::ranges::search(damaged, name).begin()[11];
+  const Bytes last =
+      Fragment({{{kVideo}, {}, Samples(2, 10, 2), 120}, {{kSound}, {}, Samples(2, 9, 3), 80}}, 2);
+
+  const auto intact = Read(MovieFile{Cat(head, first, last)});
+  const auto read = Read(MovieFile{Cat(head, damaged, last)});
+  ASSERT_TRUE(read.contains(kVideo) && read.contains(kSound));
+  for (const auto& [trackId, lost] : {std::pair(kVideo, size_t{3}), std::pair(kSound, size_t{2})}) {
+    SCOPED_TRACE(trackId);
+    const std::vector<Piece>& pieces = intact.at(trackId).pieces;
+    EXPECT_EQ(read.at(trackId).pieces, std::vector(pieces.begin() + lost, pieces.end()));
+  }
+}
+
 }  // namespace
 }  // namespace test
