@@ -47,9 +47,21 @@ bool MP4DataDeliverer::TakeHeldBytes() {
   return false;
 }
 
-void MP4DataDeliverer::TakeHeldBlock() {
-  slot->fill = static_cast<uint32_t>(owner->input.Held().size());
-  slot->data = owner->input.HandOverHeld();
+// A sleep must not fail, and asks the host for nothing that it would have to report: where no
+// buffer of the sample's size can be had, the input's block goes with the bytes.
+void MP4DataDeliverer::TakeHeldBytesAsleep() {
+  const std::span<const uint8_t> held = owner->input.Held();
+  if (slot->data.size() < held.size()) {
+    if (HostBlock<uint8_t> own(owner->host.callbacks, held.size()); own)
+      slot->data = std::move(own);
+  }
+  slot->fill = static_cast<uint32_t>(held.size());
+  if (slot->data.size() < held.size()) {
+    slot->data = owner->input.HandOverHeld();
+    return;
+  }
+  std::copy_n(held.data(), held.size(), slot->data.data());
+  owner->input.LetGo();
 }
 
 Status MP4DataDeliverer::Abandon() {

@@ -25,10 +25,10 @@ class MP4DataDeliverer final : public IMP4DataDeliverer {
   bool IsActive() override { return slot != nullptr; }
   void Reset() override {}
 
-  // The sample under way takes the bytes of it that the input holds: a copy, for a refill that
-  // needs their room, or the input's block itself, for a sleep. Only the copy can fail.
+  // The sample under way takes the bytes of it that the input holds, for a refill that needs their
+  // room or for a sleep. Only the first can fail.
   bool TakeHeldBytes();
-  void TakeHeldBlock();
+  void TakeHeldBytesAsleep();
 
  private:
   void BeginSample(int64_t startTime, int64_t endTime);

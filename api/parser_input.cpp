@@ -30,8 +30,8 @@ HostBlock<MP4InputBuffer> CreateInputBuffer(const Host& host, uint32_t size, boo
   return buffer;
 }
 
-bool ParserInput::Open(uint32_t bufferSize, size_t fileIndex) {
-  buffer = CreateInputBuffer(host, bufferSize, extent == Extent::kMediaData);
+bool ParserInput::Open(uint32_t bufferSize, size_t fileIndex, bool keepsSamples) {
+  buffer = CreateInputBuffer(host, bufferSize, keepsSamples);
   if (!buffer) return host.Fail("Unable to create a bitstream buffer");
   return SwitchFile(fileIndex);
 }

@@ -32,8 +32,9 @@ class ParserInput {
   ParserInput(const Host& owner, std::span<const MP4ListFile> listed, Extent reach)
       : host(owner), files(listed), extent(reach), file(owner) {}
 
-  // Stands at the start of that file afterwards, with nothing read yet.
-  bool Open(uint32_t bufferSize, size_t fileIndex);
+  // Stands at the start of that file afterwards, with nothing read yet. An input that
+  // `keepsSamples` for pushed delivery gets room for them beside its reads.
+  bool Open(uint32_t bufferSize, size_t fileIndex, bool keepsSamples = false);
 
   size_t CurrentFileIndex() const { return currentFile; }
   const MP4ListFile& CurrentFile() const { return files[currentFile]; }

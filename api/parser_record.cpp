@@ -11,7 +11,7 @@ MP4ParserRecord::~MP4ParserRecord() {
 }
 
 bool MP4ParserRecord::Init() {
-  if (!input.Open(settings.bufferSize, 0)) return false;
+  if (!input.Open(settings.bufferSize, 0, settings.pullMode == 0)) return false;
 
   const MP4ParserOptions options = {settings.parserOption0, settings.inbandVideoHeaders,
                                     settings.adtsHeaders, settings.parserOption3};
@@ -76,9 +76,9 @@ bool MP4ParserRecord::MakeRoomInInput(size_t wanted) {
   return true;
 }
 
-// A sleeping input has no block, so a sample that it holds takes the block with it.
+// A sleeping input has no block, so a sample that it holds takes its bytes with it.
 void MP4ParserRecord::Sleep() {
-  if (MP4StreamSlot* const holder = HoldingSlot()) holder->deliverer->TakeHeldBlock();
+  if (MP4StreamSlot* const holder = HoldingSlot()) holder->deliverer->TakeHeldBytesAsleep();
   input.Sleep();
 }
 

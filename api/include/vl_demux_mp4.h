@@ -360,9 +360,10 @@ struct bufstream {
   uint32_t (*copyData)(bufstream* self, const uint8_t* data, uint32_t size);
 
   /* Required, and asked when the stream is added: non-zero for direct copy, 0 to have samples
-   * gathered. They are gathered in a buffer of the stream's, which grows to at least twice its size
-   * when it must; if it cannot, the number in "Unable to allocate %d bytes for a sample buffer" is
-   * the size asked for, not that of the sample. */
+   * gathered. A pushed sample is mostly handed out where the parser read it; others are gathered in
+   * a buffer of the stream's, which grows to at least twice its size when it must; if it cannot,
+   * the number in "Unable to allocate %d bytes for a sample buffer" is the size asked for, not that
+   * of the sample. */
   uint32_t (*queryDirectCopy)(bufstream* self);
 
   /* Push mode: the library calls it for each sample with TIMESTAMP_INFO_ID and then with

@@ -313,6 +313,30 @@ TEST_P(Reads, ASleepingParserHoldsNothingAndRefusesWork) {
   EXPECT_TRUE(Same(parser.BytesOf(0), ManySamples()));
 }
 
+// A pushed sample can lie in the input buffer while it arrives, but a sleep takes only its bytes.
+TEST_P(Reads, ASleepInTheMiddleOfASampleKeepsOnlyThatSample) {
+  if (options.pull) GTEST_SKIP() << "a fetch takes a whole sample";
+  const std::vector<Bytes> samples = Samples(3, 100'000);
+  ASSERT_EQ(host.Open(host.AddFile("a.mp4", Movie({Video(samples)}))), kOk);
+  options.bufferSize = 1 << 20;
+  for (const bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "removed first" : "attached");
+    HostParser parser(host, options);
+    ASSERT_EQ(parser.Add(0), kOk);
+    ASSERT_EQ(parser.Step(), Outcome::kMore);
+    ASSERT_TRUE(parser[0].samples.empty());
+    ASSERT_EQ(removed ? parser.Remove(0) : kOk, kOk);
+
+    const size_t awake = host.LiveBytes();
+    ASSERT_EQ(parser.Sleep(), kOk);
+    EXPECT_LT(host.LiveBytes(), awake - options.bufferSize);
+    ASSERT_EQ(parser.Wake(), kOk);
+    ASSERT_EQ(removed ? parser.Add(0) : kOk, kOk);
+    EXPECT_EQ(parser.ReadAll(), Outcome::kEnd);
+    EXPECT_TRUE(Same(parser.BytesOf(0), From(samples, removed ? 1 : 0)));
+  }
+}
+
 TEST_P(Reads, AFailedWakeLeavesTheParserAsleepWithItsFileClosed) {
   ASSERT_EQ(host.Open(host.AddFile("a.mp4", Movie({Video(ManySamples())}))), kOk);
   HostParser parser(host, options);
