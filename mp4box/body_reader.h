@@ -35,6 +35,14 @@ class BodyReader {
   void U24(std::integral auto& field) { Number(field, &CMP4BaseStream::ReadU24, 3); }
   void U32(std::integral auto& field) { Number(field, &CMP4BaseStream::ReadU32, 4); }
   void U64(std::integral auto& field) { Number(field, &CMP4BaseStream::ReadU64, 8); }
+  // A time or duration of a full box: 64 bits in version 1, else 32. After VersionAndFlags.
+  void VersionedU64(uint64_t& field) {
+    if (fullBox->version == 1) {
+      U64(field);
+    } else {
+      U32(field);
+    }
+  }
   void Fixed8_8(float& field) { Number(field, &CMP4BaseStream::ReadFixed8_8, 2); }
   void Fixed16_16(float& field) { Number(field, &CMP4BaseStream::ReadFixed16_16, 4); }
 

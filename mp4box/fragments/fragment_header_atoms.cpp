@@ -25,10 +25,6 @@ Status CTrackFragmentDecodeTimeAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
   body.StayWithinBox();
   body.VersionAndFlags();
-  if (version == 1) {
-    body.U64(baseMediaDecodeTime);
-  } else {
-    body.U32(baseMediaDecodeTime);
-  }
+  body.VersionedU64(baseMediaDecodeTime);
   return body.Finish();
 }

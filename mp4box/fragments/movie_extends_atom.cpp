@@ -14,11 +14,7 @@ Status CTrackExtendsAtom::Read(CMP4BaseStream* stream) {
 Status CMovieExtendsHeaderAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
   body.VersionAndFlags();
-  if (version == 1) {
-    body.U64(fragmentDuration);
-  } else {
-    body.U32(fragmentDuration);
-  }
+  body.VersionedU64(fragmentDuration);
   return body.FinishFields();
 }
 
