@@ -100,7 +100,7 @@ Status CMP4MovieParser::IndexMovieFragments() {
 
       std::span<const uint32_t> losses = traf->lostRuns;
       uint32_t kept = 0;
-      std::optional<Position> base;
+      std::optional<Position> base;  // chosen at the first run, and unknown behind a lost one
       for (const Run* run : traf->ChildrenOfType<Run>("trun"_4cc)) {
         for (; !losses.empty() && losses.front() == kept; losses = losses.subspan(1)) {
           dataPosition.reset();
