@@ -13,7 +13,7 @@ void Answer(mp4dmux_seek_info& seek, const MP4SeekRequest& request, uint32_t sam
   seek.startTime = TruncatedTicks(request.syncTime);
   seek.foundSample = samplesBefore + request.presentationNumber;
   seek.foundDecodeSample = samplesBefore + request.decodeNumber;
-  seek.foundTime = TruncatedTicks(request.time);
+  seek.foundTime = RoundedTicks(request.time);  // as the sample found is stamped
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ bool CMP4SendDataDispatcher::SendHeader(const Piece& piece, SampleTimes times) c
 
 CMP4SendDataDispatcher::SampleTimes CMP4SendDataDispatcher::GetSampleTimes(
     const MP4SampleIndexEntry& entry) {
-  const auto start = SPL::TruncateTo<int64_t>(entry.time * kTimeUnitsPerSecond);
-  const auto duration = SPL::TruncateTo<int64_t>(entry.duration * kTimeUnitsPerSecond);
+  const int64_t start = ToTimeUnits(entry.time);
+  const int64_t duration = ToTimeUnits(entry.duration);
   return {start, SPL::SaturatingAddSigned(start, duration)};
 }

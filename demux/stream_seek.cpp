@@ -28,7 +28,7 @@ void AnswerFound(MP4SeekRequest& request, const MP4SampleIndexEntry& entry,
                  uint32_t samplesPerFrame) {
   request.presentationNumber = entry.presentationNumber / samplesPerFrame;
   request.decodeNumber = entry.decodeNumber / samplesPerFrame;
-  request.time = entry.time * kTimeUnitsPerSecond;
+  request.time = static_cast<double>(ToTimeUnits(entry.time));  // as the sample is stamped
   request.fileOffset = entry.fileOffset;
 }
 

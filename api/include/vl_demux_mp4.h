@@ -439,7 +439,7 @@ typedef struct mp4dmux_seek_info {
   int64_t startTime;          /* in ticks */
   uint32_t foundSample;       /* out: the same for the sample found */
   uint32_t foundDecodeSample;
-  int64_t foundTime;
+  int64_t foundTime; /* the `startTime` that the sample found is delivered with */
 
   uint8_t exactStart;  /* non-zero: resume at the sample found, not where decoding starts */
   uint8_t syncForward; /* non-zero: only ask for the first sync sample after the one wanted */

@@ -209,6 +209,7 @@ TEST_P(Reading, FindsEachSampleAtTheTimeItWasDeliveredWith) {
         ASSERT_EQ(parser.Seek({.stream = n, .seconds = seconds, .exact = true}), kOk);
         ASSERT_EQ(parser.Step(), Outcome::kMore);
         EXPECT_EQ(parser[n].samples.back().time, samples[i].time);
+        EXPECT_EQ(parser.sought.foundTime, parser[n].samples.back().startTime);
         if (!SharesItsTime(samples, i)) {
           EXPECT_EQ(parser[n].samples.back().bytes, samples[i].bytes);
         }
