@@ -37,9 +37,6 @@ MP4TrunSample ResolveSample(const Run& run, uint32_t i, const MP4FragmentDefault
   return sample;
 }
 
-// A decode time since the end of the movie box's samples, which a 'tfdt' may put before it.
-double SignedTicks(uint64_t ticks) { return static_cast<double>(static_cast<int64_t>(ticks)); }
-
 // A file position, unknown behind a run that was lost, since nothing says where its data ends.
 using Position = std::optional<uint64_t>;
 
@@ -120,21 +117,24 @@ Status CMP4MovieParser::IndexMovieFragments() {
 }
 
 // A 'tfdt' states where its fragment begins on the time line of the track's decoding. Where the
-// durations before it fall short of that, as some writers' do, the latest sample lasts until then.
+// samples before it fall short of that, they keep their durations and leave a gap; but one that
+// states no duration, as some writers' last sample of a fragment does, lasts until then.
 void CMP4MovieParser::SetDecodeTime(const TrackFragment& fragment, uint64_t decodeTime) {
   MovieTrack* const track = fragment.timed;
   const uint32_t timescale = track != nullptr ? track->box.GetMediaTimescale() : 0;
   if (timescale == 0) return;
 
-  const uint64_t reached = track->fragmentStartDecodeTime + track->nextDecodeTime;
-  MP4SampleIndexEntry* const latest = decodeTime > reached ? FindLatestSample(*track) : nullptr;
+  MP4SampleIndexEntry* const latest =
+      decodeTime > track->nextDecodeTime ? FindLatestSample(*track) : nullptr;
   if (latest != nullptr) {
-    const double gap = static_cast<double>(decodeTime - reached) / timescale;
-    latest->duration += gap;
-    fragment.counted->summary.duration += gap;
-    longestDuration = std::max(longestDuration, latest->time + latest->duration);
+    const double gap = static_cast<double>(decodeTime - track->nextDecodeTime) / timescale;
+    fragment.counted->summary.duration += gap;  // the stream spans it
+    if (latest->duration == 0) {
+      latest->duration = gap;
+      longestDuration = std::max(longestDuration, latest->time + latest->duration);
+    }
   }
-  track->nextDecodeTime = decodeTime - track->fragmentStartDecodeTime;
+  track->nextDecodeTime = decodeTime;
 }
 
 // Fragment samples note their position as they come. That of the movie box is looked up only when
@@ -188,7 +188,7 @@ Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run&
     entry.fileOffset = dataPosition;
     entry.size = sample.size;
     entry.duration = sample.duration / timescale;
-    entry.time = track.fragmentStartTime + SignedTicks(track.nextDecodeTime) / timescale +
+    entry.time = track.origin + static_cast<double>(track.nextDecodeTime) / timescale +
                  sample.compositionOffset / timescale;
     if (isVideo) {
       entry.isSync = isOneGop ? dataPosition == runStart : (sample.flags & kSampleIsNonSync) == 0;

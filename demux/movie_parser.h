@@ -25,14 +25,19 @@ struct MovieTrack {
   uint64_t smallestOffset = INT64_MAX;
   uint64_t syncOffset = 0;  // of the latest sample at which decoding can start
 
-  // Where the samples of the movie box end: in seconds, on the time line of their presentation, and
-  // as a decode time in the media's timescale. Fragment samples are timed from there.
-  double fragmentStartTime = 0;
-  uint64_t fragmentStartDecodeTime = 0;
-  uint64_t nextDecodeTime = 0;  // since then; it wraps around where a 'tfdt' sets it back further
+  // Where the media's time 0 stands on the movie's time line, in seconds, and the decode time of
+  // the next sample in the media's timescale, which a fragment's 'tfdt' may set.
+  double origin = 0;
+  uint64_t nextDecodeTime = 0;
 
   std::optional<size_t> latestSample{};  // index position of the latest in decode order, if needed
-  uint32_t fragmentSampleDuration = 0;   // the 'trex' default, else the first that a fragment gives
+  uint32_t fragmentSampleDuration = 0;   // audio: what most samples of its first fragment run last
+};
+
+// Where a track's media begins on the movie's time line, in seconds.
+struct TrackPlacement {
+  double delay = 0;       // by empty edits
+  double mediaStart = 0;  // the media time at which it begins
 };
 
 // Opens one file: reads its top-level boxes (movie_parser.cpp), indexes the samples of its tracks
@@ -66,7 +71,8 @@ class CMP4MovieParser {
 
   class TrackMerger;
   Status IndexMovieTracks();
-  Status BuildTrackSampleIndex(MovieTrack& track, TrackMerger& merger);
+  Status BuildTrackSampleIndex(MovieTrack& track, TrackMerger& merger,
+                               const TrackPlacement& placement);
   static void BuildPcmSampleIndex(MovieTrack& track, TrackMerger& merger);
   void RetimeSamples(std::span<uint32_t> positions, double timeToSubtract);
 
@@ -103,4 +109,5 @@ class CMP4MovieParser {
   std::vector<MovieTrack> tracks;
   size_t fillPosition = 0;  // the index entries before it are written
   double longestDuration = 0;
+  bool soleTrack = false;  // of the movie's tracks, only one is indexed
 };

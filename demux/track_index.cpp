@@ -16,19 +16,31 @@ double GetTimescale(const CMP4TrackAtom& track) {
   return rate != 0 ? rate : kQuickTimeDefault;
 }
 
-// The media time, in seconds, at which the presentation begins. Only the plainest edit list counts:
-// one edit, at normal speed and as long as the track.
-double GetEditStartTime(const CMP4TrackAtom& track) {
+// Its leading empty edits delay a track, and the first edit of its media, at normal speed, starts
+// the media at that edit's media time (ISO/IEC 14496-12 8.6.6). The edits after that are not
+// played.
+TrackPlacement PlaceTrack(const CMP4TrackAtom& track, uint32_t movieTimescale) {
   const CMP4EditListAtom* list = track.edts != nullptr ? track.edts->elst : nullptr;
-  if (list == nullptr || list->GetEntryCount() != 1 || list->version > 1) return 0;
-
-  const MP4EditListEntry& edit = *list->GetEntry(0);
-  const uint64_t duration = list->version == 0 ? edit.segmentDuration32 : edit.segmentDuration64;
-  const int64_t mediaTime = list->version == 0 ? edit.mediaTime32 : edit.mediaTime64;
   const uint32_t timescale = track.GetMediaTimescale();
-  const bool applies = edit.mediaRateInteger == 1 && duration == track.GetTrackDuration() &&
-                       timescale != 0 && mediaTime > 0;  // -1 is an empty edit
-  return applies ? static_cast<double>(mediaTime) / timescale : 0;
+  if (list == nullptr || list->version > 1 || timescale == 0) return {};
+
+  TrackPlacement placement;
+  uint64_t emptyDuration = 0;
+  for (uint32_t i = 0; i < list->GetEntryCount(); ++i) {
+    const MP4EditListEntry& edit = *list->GetEntry(i);
+    const uint64_t duration = list->version == 0 ? edit.segmentDuration32 : edit.segmentDuration64;
+    const int64_t mediaTime = list->version == 0 ? edit.mediaTime32 : edit.mediaTime64;
+    if (mediaTime == -1) {
+      emptyDuration = SPL::SaturatingAdd(emptyDuration, duration);
+      continue;
+    }
+    if (mediaTime >= 0 && edit.mediaRateInteger == 1) {
+      placement.mediaStart = static_cast<double>(mediaTime) / timescale;
+    }
+    break;
+  }
+  if (movieTimescale != 0) placement.delay = static_cast<double>(emptyDuration) / movieTimescale;
+  return placement;
 }
 
 // The bytes that arrive during the mean initial delay at the mean rate.
@@ -151,6 +163,10 @@ class CMP4MovieParser::TrackMerger {
 Status CMP4MovieParser::IndexMovieTracks() {
   for (const MovieTrack& track : tracks) fillPosition += track.CountEntries();
   size_t start = fillPosition;
+  const uint32_t movieTimescale = movie->mvhd != nullptr ? movie->mvhd->timescale : 0;
+  soleTrack = std::ranges::count_if(tracks, [](const MovieTrack& track) {
+                return track.sampleEntry != nullptr;
+              }) == 1;
 
   Status status = MP4_STATUS_OK;
   for (MovieTrack& track : tracks) {
@@ -158,12 +174,14 @@ Status CMP4MovieParser::IndexMovieTracks() {
     start -= track.CountEntries();
     TrackMerger merger({sampleIndex.data(), fillPosition}, start, track.CountEntries());
     CMP4SampleTableAtom& table = *track.box.GetSampleTable();
+    const TrackPlacement placement = PlaceTrack(track.box, movieTimescale);
+    track.origin = placement.delay - placement.mediaStart;
     table.SetSequentialAccess(true);
     status = MP4_STATUS_OK;
     if (IsPcmCodec(track.sampleEntry->format)) {
       BuildPcmSampleIndex(track, merger);
     } else {
-      status = BuildTrackSampleIndex(track, merger);
+      status = BuildTrackSampleIndex(track, merger, placement);
     }
     merger.ClearUnusedRoom();
     table.SetSequentialAccess(false);
@@ -173,23 +191,27 @@ Status CMP4MovieParser::IndexMovieTracks() {
   return status;
 }
 
-Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& merger) {
+// Composition offsets place each picture later than its decoding (ISO/IEC 14496-12 8.6.1.3), and
+// an edit usually takes the first offset back off. A track without such an edit that is the only
+// one of its movie is moved so that its first picture shown stands at the start; beside other
+// tracks it keeps its place, which is theirs too.
+Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& merger,
+                                              const TrackPlacement& placement) {
   CMP4SampleTableAtom& table = *track.box.GetSampleTable();
   const double timescale = GetTimescale(track.box);
-  const double editStart = GetEditStartTime(track.box);
   const bool isVideo = track.summary.handlerType == "vide"_4cc;
   const uint32_t count = table.GetSampleCount();
   const uint32_t offsetRuns = table.ctts != nullptr ? table.ctts->entryCount : 0;
   const bool reordered = count != 0 && offsetRuns >= 2;
-  // A single offset delays every picture alike. It matters only where an edit starts the track:
-  // without one, the first picture shown stands at 0 anyway.
-  const bool offsetsApply = reordered || (offsetRuns == 1 && editStart > 0);
+  const bool movesToStart = soleTrack && placement.mediaStart == 0;
+  // A single offset delays every picture alike, which moving to the start would take back off.
+  const bool offsetsApply = reordered || (offsetRuns == 1 && !movesToStart);
   HostBlock<uint32_t> positions;
   if (reordered) positions = {callbacks, count};
   if (reordered && !positions) return MP4_STATUS_NO_MEMORY;
 
   Status status = MP4_STATUS_OK;
-  double time = -editStart;
+  double time = track.origin;
   double earliestTime = 0x1p63;
   uint64_t fallbackSyncOffset = 0;  // pictures ahead of the first listed sync sample
   uint32_t number = 0;
@@ -214,7 +236,7 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& me
     Account(track, entry);
     if (entry.isSync) track.syncOffset = entry.fileOffset;
     time += entry.duration;
-    track.fragmentStartDecodeTime += SPL::TruncateTo<uint32_t>(ticks);
+    track.nextDecodeTime += SPL::TruncateTo<uint32_t>(ticks);
     earliestTime = std::min(earliestTime, entry.time);
   }
   track.summary.sampleCount = number;
@@ -223,11 +245,11 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& me
   }
   if (number == 0) return status;
 
-  // Without an edit to say otherwise, the first picture shown stands at 0. A single offset that the
-  // pictures here went without is taken off those of fragments, which carry theirs.
-  double shift = reordered && editStart == 0 ? earliestTime : 0;
-  if (offsetRuns == 1 && !offsetsApply) shift = table.ctts->GetNextOffset(1) / timescale;
-  track.fragmentStartTime = time - shift;
+  // The fragments that follow, which carry their offsets, move alike.
+  double shift = 0;
+  if (movesToStart && reordered) shift = earliestTime - placement.delay;
+  if (movesToStart && offsetRuns == 1) shift = table.ctts->GetNextOffset(1) / timescale;
+  track.origin -= shift;
   if (!reordered) return status;
   RetimeSamples(std::span(positions).first(number), shift);
   return MP4_STATUS_OK;
@@ -239,7 +261,7 @@ void CMP4MovieParser::BuildPcmSampleIndex(MovieTrack& track, TrackMerger& merger
   const double timescale = GetTimescale(track.box);
   track.sampleEntry->sampleSize = PcmSampleBits(*track.sampleEntry);
 
-  double time = -GetEditStartTime(track.box);
+  double time = track.origin;
   uint64_t firstSample = 1;
   PcmChunk chunk;
   for (uint32_t number = 0; number < table.GetChunkCount(); ++number) {
@@ -260,8 +282,7 @@ void CMP4MovieParser::BuildPcmSampleIndex(MovieTrack& track, TrackMerger& merger
     Account(track, entry);
     track.summary.sampleCount += chunk.frames;
     time += entry.duration;
-    track.fragmentStartTime = time;
-    track.fragmentStartDecodeTime += chunk.frames;
+    track.nextDecodeTime += chunk.frames;
   }
 }
 

@@ -341,7 +341,9 @@ typedef struct sample_info_struct {
 } sample_info_struct;
 
 typedef struct timestamp_info_struct {
-  int64_t startTime; /* of presentation, in ticks, rounded; it restarts in each part */
+  /* Of presentation, in ticks, rounded; it restarts in each part. All tracks share the movie's time
+   * line: a track's leading empty edits delay it, and its first edit of media sets its start. */
+  int64_t startTime;
   int64_t endTime;
   uint32_t size; /* bytes of the sample */
   uint8_t reserved1;

@@ -19,6 +19,7 @@ class Seeking : public ModeTest {
       Track track = Video(From(video, first, 8));
       track.syncSamples = {{1, 5}};
       track.compositionOffsets = {32, 96, 0, 0, 32, 96, 0, 0};
+      track.editStart = 32;  // the first picture shown starts the movie
       parts.push_back(Movie({track, Audio(From(audio, first, 8))}).bytes);
     }
     ASSERT_EQ(host.Open(host.AddList(parts)), kOk);

@@ -114,11 +114,13 @@ TEST(FragmentIndex, RunsOnFromTheSamplesOfTheMovieBox) {
   } cases[] = {
       {"plain", {.samples = Samples(2, 10)}, {0, 40, 200, 120}},
       {"edited", {.samples = Samples(2, 10), .editStart = 30}, {-30, 10, 170, 90}},
-      {"shifted", {.samples = Samples(2, 10), .compositionOffsets = {80, 10}}, {30, 0, 150, 70}},
+      {"reordered",
+       {.samples = Samples(2, 10), .compositionOffsets = {80, 10}},
+       {80, 50, 200, 120}},
       {"edited and reordered",
        {.samples = Samples(2, 10), .compositionOffsets = {80, 10}, .editStart = 30},
        {50, 20, 170, 90}},
-      {"without samples", {.editStart = 30}, {120, 40}},
+      {"without samples", {.editStart = 30}, {90, 10}},
   };
   for (const auto& [name, movie, times] : cases) {
     SCOPED_TRACE(name);
@@ -136,47 +138,70 @@ TEST(FragmentIndex, RunsOnFromTheSamplesOfTheMovieBox) {
 }
 
 // As ffmpeg writes pictures that all have one composition offset, in the movie box and after it.
+// Without an edit they keep it, beside the audio track.
 TEST(FragmentIndex, KeepsPicturesOfOneOffsetOnOneTimeLine) {
-  for (const std::optional<int64_t> editStart :
-       {std::optional<int64_t>{}, std::optional<int64_t>{80}}) {
+  const struct {
+    std::optional<int64_t> editStart;
+    std::vector<int64_t> times;
+  } cases[] = {{{}, {80, 120, 160, 200}}, {80, {0, 40, 80, 120}}};
+  for (const auto& [editStart, times] : cases) {
     SCOPED_TRACE(editStart ? "edited" : "without an edit");
     const Track movie{
         .samples = Samples(2, 10), .compositionOffsets = {80, 80}, .editStart = editStart};
     Engine engine(Cat(Head(movie), Video(2, {.compositionOffsets = {80, 80}})));
     Parser parser(engine);
     parser.Run();
-    EXPECT_THAT(parser[kVideo].Milliseconds(), ElementsAre(0, 40, 80, 120));
+    EXPECT_EQ(parser[kVideo].Milliseconds(), times);
   }
 }
 
+// A sample lasts as long as its run says, and a fragment that starts later leaves a gap, which the
+// track's duration spans; only a sample that states no duration lasts until the next fragment.
 TEST(FragmentIndex, StartsEachFragmentAtItsDecodeTime) {
-  // Each fragment has two pictures of 40 ms.
+  // Each fragment has two pictures, of 40 ms unless its first run says otherwise.
   const struct {
     const char* name;
     Track movie;
     std::vector<std::optional<uint64_t>> decodeTimes;
     std::vector<int64_t> times;
     std::vector<int64_t> durations;
+    int64_t trackDuration;
+    std::vector<uint32_t> firstRun{};
   } cases[] = {
-      {"runs that add up", {}, {0, 80}, {0, 40, 80, 120}, {40, 40, 40, 40}},
+      {"runs that add up", {}, {0, 80}, {0, 40, 80, 120}, {40, 40, 40, 40}, 160},
       {"runs that fall short",
        {},
        {0, 100, std::nullopt},
        {0, 40, 100, 140, 180, 220},
-       {40, 60, 40, 40, 40, 40}},
-      {"a first fragment after 0", {}, {500, std::nullopt}, {500, 540, 580, 620}, {40, 40, 40, 40}},
+       {40, 40, 40, 40, 40, 40},
+       260},
+      {"a sample that states no duration",
+       {},
+       {0, 100},
+       {0, 40, 100, 140},
+       {40, 60, 40, 40},
+       180,
+       {40, 0}},
+      {"a first fragment after 0",
+       {},
+       {500, std::nullopt},
+       {500, 540, 580, 620},
+       {40, 40, 40, 40},
+       160},
       {"after the movie box",
        {.samples = Samples(2, 10), .editStart = 30},
        {100, 180},
        {-30, 10, 70, 110, 150, 190},
-       {40, 60, 40, 40, 40, 40}},
-      {"a step back", {}, {0, 60}, {0, 40, 60, 100}, {40, 40, 40, 40}},
+       {40, 40, 40, 40, 40, 40},
+       260},
+      {"a step back", {}, {0, 60}, {0, 40, 60, 100}, {40, 40, 40, 40}, 160},
   };
-  for (const auto& [name, movie, decodeTimes, times, durations] : cases) {
+  for (const auto& [name, movie, decodeTimes, times, durations, trackDuration, firstRun] : cases) {
     SCOPED_TRACE(name);
     std::vector<Bytes> file = {Head(movie)};
     for (const auto decodeTime : decodeTimes) {
-      file.push_back(Fragment({{.samples = Samples(2, 10), .decodeTime = decodeTime}}));
+      const TrunFields run{.durations = file.size() == 1 ? firstRun : std::vector<uint32_t>{}};
+      file.push_back(Fragment({{.run = run, .samples = Samples(2, 10), .decodeTime = decodeTime}}));
     }
     Engine engine(Join(file));
     Parser parser(engine);
@@ -189,8 +214,7 @@ TEST(FragmentIndex, StartsEachFragmentAtItsDecodeTime) {
     EXPECT_EQ(found, durations);
 
     const MP4FileInfo info = engine.Info();
-    EXPECT_NEAR(info.tracks[0].duration * 1000,
-                static_cast<double>(std::reduce(durations.begin(), durations.end())), 1e-6);
+    EXPECT_NEAR(info.tracks[0].duration * 1000, static_cast<double>(trackDuration), 1e-6);
     EXPECT_NEAR(info.duration * 1000, static_cast<double>(times.back() + durations.back()), 1e-6);
   }
 }

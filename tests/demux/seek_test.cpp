@@ -20,7 +20,8 @@ class Seeking : public testing::Test {
                     .samples = Samples(10, 20),
                     .duration = 1,
                     .compositionOffsets = {1, 2, 0, 1, 1, 2, 0, 1, 1, 1},
-                    .syncSamples = {{1, 5, 9}}};
+                    .syncSamples = {{1, 5, 9}},
+                    .editStart = 1};  // the first picture shown starts the movie
   const Track audio{.handler = "soun", .timescale = 8, .samples = Samples(10, 7, 1), .duration = 1};
   Engine engine{Movie({video, audio})};
   const std::vector<uint64_t>& videoAt = engine.file.offsets[0];

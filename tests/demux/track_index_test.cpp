@@ -73,33 +73,57 @@ TEST(TrackIndex, FindsTheSyncSamples) {
   }
 }
 
-TEST(TrackIndex, StartsAtTheEditOnlyIfItIsTheWholeTrackAtNormalRate) {
+// Empty edits delay a track; its first edit of media, at normal speed, starts it at that edit's
+// media time however long the edit is. Edits after that are not played.
+TEST(TrackIndex, StartsWhereItsEmptyEditsAndItsFirstEditOfMediaPlaceIt) {
   const struct {
     const char* name;
     Bytes elst;
     int64_t start;
     Bytes tkhd{};
+    uint32_t movieTimescale = 1000;
   } cases[] = {
       {"one whole edit", Elst({{120, 50}}), -50},
       {"with 64-bit fields", Elst({{120, 50}}, 1), -50},
-      {"shorter than the track", Elst({{119, 50}}), 0},
+      {"shorter than the track", Elst({{119, 50}}), -50},
+      {"of no duration, as in a fragmented file", Elst({{0, 50}}), -50},
       {"at another rate", Elst({{120, 50, 2}}), 0},
-      {"two edits", Elst({{120, 50}, {120, 50}}), 0},
-      {"an empty edit", Elst({{120, -1}}), 0},
+      {"two edits", Elst({{60, 50}, {60, 0}}), -50},
+      {"an empty edit", Elst({{120, -1}}), 120},
+      {"an empty edit with 64-bit fields", Elst({{120, -1}}, 1), 120},
+      {"two empty edits and one of media", Elst({{100, -1}, {20, -1}, {120, 50}}), 70},
+      {"an empty edit in a movie timescale of its own", Elst({{300, -1}, {120, 0}}), 100, {}, 3000},
       {"another negative time", Elst({{120, -50}}), 0},
-      {"an empty edit with 64-bit fields", Elst({{120, -1}}, 1), 0},
       {"of a 64-bit track header", Elst({{120, 50}}, 1), -50,
        Tkhd({.version = 1, .duration = 120})},
-      {"shorter than a 64-bit track header", Elst({{120, 50}}, 1), 0,
+      {"shorter than a 64-bit track header", Elst({{120, 50}}, 1), -50,
        Tkhd({.version = 1, .duration = 121})},
   };
-  for (const auto& [name, elst, start, tkhd] : cases) {
+  for (const auto& [name, elst, start, tkhd, movieTimescale] : cases) {
     Track track{.samples = Samples(3, 10), .extraTrak = Box("edts", elst)};
     if (!tkhd.empty()) track.replace = {tkhd};
-    EXPECT_THAT(Demultiplex(Movie({track}))[1].Milliseconds(),
+    EXPECT_THAT(Demultiplex(Movie({track}, {.timescale = movieTimescale}))[1].Milliseconds(),
                 ElementsAre(start, start + 40, start + 80))
         << name;
   }
+}
+
+// Beside other tracks, moving a track so that its first picture stands at 0 would part it from
+// them: without an edit, its pictures keep their composition offsets, as do those of a track whose
+// single offset the edit does not take back.
+TEST(TrackIndex, KeepsEachTrackInItsPlaceBesideTheOthers) {
+  const Track audio{.handler = "soun", .samples = Samples(3, 7)};
+  const auto timesWith = [&](std::vector<int32_t> offsets, std::optional<int64_t> editStart) {
+    Track video = Reordered();
+    video.compositionOffsets = std::move(offsets);
+    video.editStart = editStart;
+    return Demultiplex(Movie({video, audio}))[1].Milliseconds();
+  };
+  EXPECT_THAT(timesWith({80, 160, 40, 40, 80}, {}), ElementsAre(80, 200, 120, 160, 240));
+  EXPECT_THAT(timesWith({80, 160, 40, 40, 80}, 80), ElementsAre(0, 120, 40, 80, 160));
+  EXPECT_THAT(timesWith({80, 80, 80, 80, 80}, {}), ElementsAre(80, 120, 160, 200, 240));
+  EXPECT_THAT(timesWith({80, 80, 80, 80, 80}, 80), ElementsAre(0, 40, 80, 120, 160));
+  EXPECT_THAT(Demultiplex(Movie({Reordered(), audio}))[2].Milliseconds(), ElementsAre(0, 40, 80));
 }
 
 TEST(TrackIndex, ShowsTheFirstPictureAtZeroUnlessAnEditSaysWhen) {

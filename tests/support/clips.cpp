@@ -1,6 +1,7 @@
 #include "tests/support/clips.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,7 @@ ClipStream ParseStream(std::istream& words) {
           .tag = {reversedTag.rbegin(), reversedTag.rend()},
           .timescale = NumberAfter('/', values["time_base"]),
           .duration = ToNumber(values["duration_ts"]),
+          .startPts = std::strtoll(values["start_pts"].c_str(), nullptr, 10),
           .width = ToNumber(values["width"]),
           .height = ToNumber(values["height"]),
           .aspectX = ToNumber(values["display_aspect_ratio"]),
@@ -65,6 +67,79 @@ void ParsePacket(std::istream& words, std::vector<ClipStream>& streams) {
   packet.duration = stream.duration - packet.dts;
   if (!stream.packets.empty()) stream.packets.back().duration -= packet.duration;
   stream.packets.push_back(packet);
+}
+
+uint64_t BigEndian(const Bytes& bytes, size_t offset, size_t width) {
+  if (offset + width > bytes.size()) throw std::runtime_error("Box runs past the clip");
+  uint64_t value = 0;
+  for (size_t i = 0; i < width; ++i) value = value << 8 | bytes[offset + i];
+  return value;
+}
+
+// ffprobe gives no durations of fragment samples, only their times; but a writer may leave gaps
+// between fragments, so these are read from 'trex', 'tfhd' and 'trun' (ISO/IEC 14496-12 8.8) of
+// each track, in the order of its samples.
+class FragmentDurations {
+ public:
+  explicit FragmentDurations(const Bytes& clip) : file(clip) { Walk(0, file.size()); }
+  std::map<uint32_t, std::vector<uint32_t>> byTrack;
+
+ private:
+  void Walk(size_t begin, size_t end) {
+    for (size_t at = begin; at + 8 <= end;) {
+      uint64_t size = BigEndian(file, at, 4);
+      const std::string type(file.begin() + at + 4, file.begin() + at + 8);
+      size_t header = 8;
+      if (size == 1) size = BigEndian(file, at + 8, 8), header = 16;
+      if (size == 0) size = end - at;
+      if (size < header || at + size > end) throw std::runtime_error("Malformed box " + type);
+      Read(type, at + header, at + size);
+      at += size;
+    }
+  }
+
+  void Read(const std::string& type, size_t body, size_t end) {
+    if (type == "moov" || type == "mvex" || type == "moof" || type == "traf") Walk(body, end);
+    if (type == "trex") trackDefaults[Word(body + 4)] = Word(body + 12);
+    if (type == "tfhd") {
+      const uint32_t flags = Word(body) & 0xFFFFFF;
+      trackId = Word(body + 4);
+      size_t at = body + 8 + (flags & 0x1 ? 8 : 0) + (flags & 0x2 ? 4 : 0);
+      defaultDuration = flags & 0x8 ? Word(at) : trackDefaults[trackId];
+    }
+    if (type == "trun") {
+      const uint32_t flags = Word(body) & 0xFFFFFF;
+      const uint32_t count = Word(body + 4);
+      size_t at = body + 8 + (flags & 0x1 ? 4 : 0) + (flags & 0x4 ? 4 : 0);
+      const size_t fields = std::popcount(flags & 0xF00);
+      for (uint32_t i = 0; i < count; ++i, at += 4 * fields) {
+        byTrack[trackId].push_back(flags & 0x100 ? Word(at) : defaultDuration);
+      }
+    }
+  }
+
+  uint32_t Word(size_t offset) const { return static_cast<uint32_t>(BigEndian(file, offset, 4)); }
+
+  const Bytes& file;
+  std::map<uint32_t, uint32_t> trackDefaults;
+  uint32_t trackId = 0;
+  uint32_t defaultDuration = 0;
+};
+
+// The samples of fragments, the last of each stream, last as long as their run says, save those
+// that it says nothing of: they last until the next fragment's time.
+void TakeFragmentDurations(Clip& clip) {
+  const FragmentDurations durations(clip.bytes);
+  for (ClipStream& stream : clip.streams) {
+    const auto found = durations.byTrack.find(stream.trackId);
+    if (found == durations.byTrack.end()) continue;
+    const std::vector<uint32_t>& stated = found->second;
+    if (stated.size() > stream.packets.size()) throw std::runtime_error("Too many run samples");
+    const size_t first = stream.packets.size() - stated.size();
+    for (size_t i = 0; i < stated.size(); ++i) {
+      if (stated[i] != 0) stream.packets[first + i].duration = stated[i];
+    }
+  }
 }
 
 }  // namespace
@@ -96,6 +171,7 @@ Clip LoadClip(const std::string& name) {
     if (kind == "stream") clip.streams.push_back(ParseStream(words));
     if (kind == "packet") ParsePacket(words, clip.streams);
   }
+  if (clip.IsFragmented()) TakeFragmentDurations(clip);
   return clip;
 }
 

@@ -22,8 +22,8 @@ struct ClipPacket {
   uint32_t size = 0;
   int64_t pts = 0;
   int64_t dts = 0;
-  int64_t duration = 0;
-  bool key = false;  // all audio packets are
+  int64_t duration = 0;  // until the next packet, or as a fragment's run states it
+  bool key = false;      // all audio packets are
 };
 
 // One track. Names are ffprobe's; what does not apply to the type is 0 or empty.
@@ -34,6 +34,7 @@ struct ClipStream {
   std::string tag{};    // the four bytes of the sample entry's type
   uint32_t timescale = 0;
   int64_t duration = 0;
+  int64_t startPts = 0;  // where the stream starts on the movie's time line, its edit list applied
   uint32_t width = 0;
   uint32_t height = 0;
   uint32_t aspectX = 0;  // of the display, in lowest terms
