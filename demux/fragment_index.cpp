@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "demux/movie_parser.h"
 
@@ -35,6 +36,31 @@ MP4TrunSample ResolveSample(const Run& run, uint32_t i, const MP4FragmentDefault
   if (!run.Has(Run::kSampleFlagsPresent)) sample.flags = defaults.defaultFlags;
   if (i == 0 && run.Has(Run::kFirstSampleFlagsPresent)) sample.flags = run.firstSampleFlags;
   return sample;
+}
+
+// The duration that most samples of a run state, leaving out those that state none; of equally
+// many, the shortest.
+uint32_t CommonDuration(const Run& run, const MP4FragmentDefaults& defaults) {
+  if (!run.Has(Run::kSampleDurationPresent)) return ResolveSample(run, 0, defaults).duration;
+  std::vector<uint32_t> durations;
+  durations.reserve(run.sampleCount);
+  for (uint32_t i = 0; i < run.sampleCount; ++i) {
+    if (const uint32_t duration = run.GetSample(i).duration; duration != 0) {
+      durations.push_back(duration);
+    }
+  }
+  std::ranges::sort(durations);
+  uint32_t common = 0;
+  ptrdiff_t most = 0;
+  for (auto same = durations.begin(); same != durations.end();) {
+    const auto next = std::upper_bound(same, durations.end(), *same);
+    if (next - same > most) {
+      most = next - same;
+      common = *same;
+    }
+    same = next;
+  }
+  return common;
 }
 
 // A file position, unknown behind a run that was lost, since nothing says where its data ends.
@@ -81,7 +107,6 @@ Status CMP4MovieParser::IndexMovieFragments() {
     TrackFragment& fragment = byTrackId[track.summary.trackId];
     fragment.counted = &track;
     if (fragment.timed == nullptr && track.sampleEntry != nullptr) fragment.timed = &track;
-    track.fragmentSampleDuration = fragment.defaults.defaultDuration.value_or(0);
   }
 
   // The data of a last fragment that nothing follows has not been written yet.
@@ -179,6 +204,10 @@ Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run&
   const bool isOneGop = !run.Has(Run::kSampleFlagsPresent) &&
                         (ResolveSample(run, 0, defaults).flags & kSampleIsNonSync) == 0;
   const uint64_t runStart = dataPosition;
+  // Writers often give the first audio sample a duration of its own, so a frame is what most last.
+  if (track.summary.handlerType == "soun"_4cc && track.fragmentSampleDuration == 0) {
+    track.fragmentSampleDuration = CommonDuration(run, defaults);
+  }
 
   for (uint32_t i = 0; i < run.sampleCount; ++i) {
     const MP4TrunSample sample = ResolveSample(run, i, defaults);
@@ -195,7 +224,6 @@ Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run&
       if (entry.isSync || track.syncOffset == 0) track.syncOffset = dataPosition;
       entry.syncOffset = track.syncOffset;
     }
-    if (track.fragmentSampleDuration == 0) track.fragmentSampleDuration = sample.duration;
     track.latestSample = fillPosition;
     sampleIndex[fillPosition++] = entry;
 

@@ -115,10 +115,14 @@ Status CMP4MovieParser::BuildAudioStreamInfo(const MovieTrack& track) {
   if (const CMP4MediaHeaderAtom* header = track.box.mdia->mdhd) audio.language = header->language;
 
   audio.framesPerSample = static_cast<uint32_t>(track.box.GetSampleTable()->GetSampleDuration(1));
-  if (audio.framesPerSample == 0) audio.framesPerSample = track.fragmentSampleDuration;
   if (const double rate = track.box.GetSampleRate(); rate != 0 && rate != audio.sampleRate) {
     audio.framesPerSample =
         SPL::TruncateTo<uint32_t>(audio.framesPerSample * audio.sampleRate / rate);
+  }
+  if (audio.framesPerSample == 0) {  // from the media's timescale, which may not count frames
+    audio.framesPerSample = SPL::TruncateTo<uint32_t>(
+        Quotient(track.fragmentSampleDuration * audio.sampleRate, track.box.GetMediaTimescale()) +
+        0.5);
   }
   audio.meanSampleDuration =
       Quotient(kTimeUnitsPerSecond, audio.sampleRate) * audio.framesPerSample;

@@ -157,23 +157,26 @@ TEST(Descriptions, CountTheChannelsOfAc3InTheMovieBoxAndInFragments) {
   }
 }
 
-TEST(Descriptions, CountTheFramesOfAudioInFragmentsByTheTrackElseByItsFirstSample) {
+// Writers often give the first sample of audio a duration of its own; a frame is what most last.
+TEST(Descriptions, CountTheFramesOfAudioInFragmentsByWhatMostOfTheFirstRunLast) {
   const struct {
     uint32_t trackDuration;
     TrackFragment fragment;
+    uint32_t timescale;
     uint32_t frames;
   } cases[] = {
-      {1024, {.header = {.duration = 960}}, 1024},
-      {0, {.header = {.duration = 960}}, 960},
-      {0, {.run = {.durations = {2048, 1024}}}, 2048},
-      {0, {.run = {.durations = {0, 1024}}}, 1024},
+      {1024, {.header = {.duration = 960}}, 48000, 960},
+      {1024, {}, 48000, 1024},
+      {0, {.run = {.durations = {3840, 1024, 1024}}}, 48000, 1024},
+      {0, {.run = {.durations = {0, 1024, 0}}}, 48000, 1024},
+      {0, {.run = {.durations = {213333, 213334, 213333}}}, 10'000'000, 1024},
   };
-  for (auto [trackDuration, fragment, frames] : cases) {
-    SCOPED_TRACE(frames);
-    fragment.samples = Samples(2, 10);
+  for (auto [trackDuration, fragment, timescale, frames] : cases) {
+    SCOPED_TRACE(testing::Message() << frames << " at " << timescale);
+    fragment.samples = Samples(3, 10);
     const MovieLayout layout{.extraMoov = Box("mvex", Trex({.duration = trackDuration})),
                              .after = Fragment({fragment})};
-    const Engine engine(Movie({{.handler = "soun", .timescale = 48000}}, layout));
+    const Engine engine(Movie({{.handler = "soun", .timescale = timescale}}, layout));
     const MP4StreamDescription stream = engine.Streams().at(0);
     EXPECT_EQ(stream.framesPerSample, frames);
     EXPECT_DOUBLE_EQ(stream.meanSampleDuration, frames * 1e7 / 48000);
