@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 extern "C" {
@@ -17,9 +18,22 @@ void Require(bool condition, const char* what) {
   std::exit(1);
 }
 
-Library::Library(const std::string& path) {
+namespace {
+
+void* HostMalloc(void*, size_t size) { return std::malloc(size); }
+void HostFree(void*, void* block) { std::free(block); }
+
+void* HostAllocator(void*, const char* name) {
+  if (std::string_view(name) == "malloc_ex") return reinterpret_cast<void*>(&HostMalloc);
+  if (std::string_view(name) == "free_ex") return reinterpret_cast<void*>(&HostFree);
+  return nullptr;
+}
+
+}  // namespace
+
+Library::Library(const std::string& path, bool hostAllocator) {
   const mp4dmux_settings settings{};
-  instance = mp4DemuxNew(nullptr, nullptr, &settings);
+  instance = mp4DemuxNew(hostAllocator ? HostAllocator : nullptr, nullptr, &settings);
   Require(mp4DemuxOpen(instance, nullptr, path.c_str()) == MP4DMUX_OK, "mp4DemuxOpen");
 }
 

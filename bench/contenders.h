@@ -12,10 +12,11 @@ struct AVPacket;
 // Ends the program: a timing of work that was not done is worth nothing.
 void Require(bool condition, const char* what);
 
-// This library, through its public header.
+// This library, through its public header. A host may give it its own allocator, which is how the
+// library serves most hosts: it then gets no huge pages.
 class Library {
  public:
-  explicit Library(const std::string& path);
+  explicit Library(const std::string& path, bool hostAllocator = false);
   Library(const Library&) = delete;
   ~Library() { mp4DemuxFree(instance); }
 

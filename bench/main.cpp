@@ -54,6 +54,13 @@ Trial Open(Path path) {
   };
 }
 
+Trial OpenWithHostAllocator(Path path) {
+  return [=] {
+    std::optional<Library> library;
+    return Time([&] { library.emplace(path, true); });
+  };
+}
+
 Trial Push(Path path, uint32_t bufferSize, bool directCopy) {
   return [=, expected = Libavformat(path).ReadAll()] {
     Library library(path);
@@ -188,6 +195,8 @@ int main(int argc, char** argv) {
   CompareMemory("B", b);
   Compare("open A", Open<Library>(a), rival, Open<Libavformat>(a));
   Compare("open B", Open<Library>(b), rival, Open<Libavformat>(b));
+  Compare("open A, host's allocator", OpenWithHostAllocator(a), rival, Open<Libavformat>(a));
+  Compare("open B, host's allocator", OpenWithHostAllocator(b), rival, Open<Libavformat>(b));
   Compare("push all of A, `bufferSize` 256 KiB", Push(a, 256 * 1024, false), rival, ReadPackets(a));
   Compare("push all of A, `bufferSize` 0", Push(a, 0, false), rival, ReadPackets(a));
   Compare("push all of B, `bufferSize` 0", Push(b, 0, false), rival, ReadPackets(b));
