@@ -7,7 +7,7 @@ Status SyncTableAtom::Read(CMP4BaseStream* stream) {
   body.StayWithinBox();
   body.VersionAndFlags();
   body.U32(entryCount);
-  body.Table<uint32_t>(entries, entryCount);
+  body.RowsWithinBox<uint32_t>(entries, entryCount);
   defaultTable = entryCount == 0;
   if (defaultTable) {
     body.Fail(GuardAllocation([this] {
@@ -28,6 +28,6 @@ Status CMP4PicTypeAtom::Read(CMP4BaseStream* stream) {
   } else {
     count = static_cast<uint32_t>(body.Left());
   }
-  body.Table<uint8_t>(dependencyBytes, count);
+  body.RowsWithinBox<uint8_t>(dependencyBytes, count);
   return body.Finish();
 }
