@@ -8,7 +8,7 @@ Status SyncTableAtom::Read(CMP4BaseStream* stream) {
   body.VersionAndFlags();
   body.U32(entryCount);
   body.RowsWithinBox<uint32_t>(entries, entryCount);
-  defaultTable = entryCount == 0;
+  defaultTable = entries.empty();  // also of a count whose rows its box has no room for
   if (defaultTable) {
     body.Fail(GuardAllocation([this] {
       entries = {1};

@@ -140,14 +140,19 @@ TEST(DamagedTrack, WithoutAMandatoryTableFailsTheOpenWhenItIsTheOnlyOne) {
   }
 }
 
-// The rows within the box are all there are, whether the track is the only one or not. Of PCM, a
-// chunk is a sample.
+// The rows within the box are all there are, whether the track is the only one or not, and a box
+// that has room for none holds an empty table. Of PCM, a chunk is a sample.
 TEST(DamagedTrack, WhoseCountIsOneTooHighIsReadAsIfItWereRight) {
   const Track pcm{.handler = "soun",
                   .entry = SoundEntry({.format = "twos", .channels = 1}),
                   .samples = Samples(6, 2),
                   .duration = 1,
                   .samplesPerChunk = 2};
+  Track emptyLists = Tracks()[0];
+  emptyLists.compositionOffsets = {40, 40, 40, 40, 40};  // one row, used where an edit starts
+  emptyLists.editStart = 40;
+  emptyLists.syncSamples = std::vector<uint32_t>{};
+  emptyLists.extraStbl = Stps({});
   const std::vector<std::string_view> all = {"stts", "ctts", "stsz", "stsc",
                                              "stco", "co64", "stss", "stps"};
   const struct {
@@ -157,6 +162,7 @@ TEST(DamagedTrack, WhoseCountIsOneTooHighIsReadAsIfItWereRight) {
       {Tracks(), all},
       {{Tracks()[0]}, all},
       {{pcm}, {"stts", "stsz", "stsc", "stco"}},
+      {{emptyLists}, {"ctts", "stss", "stps"}},
   };
   for (const auto& [tracks, tables] : files) {
     for (const std::string_view table : tables) {

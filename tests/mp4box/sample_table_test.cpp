@@ -143,7 +143,7 @@ TEST(SampleTable, KeepsTheRowsOfATableThatWouldRunPastItsEndAndReadsOn) {
   const auto stbl = ReadStbl(Stss({1}), FullBox("stss", 0, 0, U32(1000)), Ctts({{1, 3}}),
                              oneRowTooMany, Stts({{1, 40}}), Box("stsz"), Stco({7}));
   EXPECT_EQ(ChildTypes(*stbl), "stss ctts stts stco");
-  EXPECT_THAT(stbl->stss->entries, testing::IsEmpty());
+  EXPECT_TRUE(stbl->stss->defaultTable);
   EXPECT_EQ(stbl->ctts->GetNextOffset(1), 5);
   EXPECT_EQ(stbl->stsz, nullptr);
   EXPECT_EQ(stbl->GetChunkOffset(1), 7u);
