@@ -32,7 +32,7 @@ class CMP4MediaInformationAtom : public CMP4ContainerAtom {
 
   Status CreateChild(FourCC childType) override;
   Status CreateMediaInfoHeader();
-  Status CreateSampleTable();  // drops one that lacks a table that it must have
+  Status CreateSampleTable();
   Status CreateDataInformation() { return CreateSingle(dinf); }
   Status CreateHandler() { return CreateSingle(hdlr); }
 

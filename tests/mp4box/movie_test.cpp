@@ -47,13 +47,18 @@ TEST(Movie, DropsATrackThatIsCutShort) {
   EXPECT_THAT(TrackIds(*moov), ElementsAre(1));
 }
 
-// Without its samples, the track is of no use; the rest of the movie is.
-TEST(Movie, DropsASampleTableWithoutATableThatItMustHave) {
+// Whether its track can be read is not the tree's to say: it holds the rest of the table, and the
+// rest of the movie.
+TEST(Movie, KeepsASampleTableThatLacksATableThatItMustHave) {
   for (const char* table : {"stsd", "stts", "stsc", "stco"}) {
+    SCOPED_TRACE(table);
     const auto moov = ReadAs<CMP4MovieAtom>(Moov({.omit = {table}}, Box("mvex", Trex())));
-    EXPECT_EQ(moov.status, MP4_STATUS_OK) << table;
-    EXPECT_EQ(moov->GetFirstTrack()->GetSampleTable(), nullptr) << table;
-    EXPECT_NE(moov->mvex, nullptr) << table;
+    EXPECT_EQ(moov.status, MP4_STATUS_OK);
+    const CMP4SampleTableAtom* stbl = moov->GetFirstTrack()->GetSampleTable();
+    ASSERT_NE(stbl, nullptr);
+    EXPECT_THAT(ChildTypes(*stbl), testing::Not(testing::Contains(table)));
+    EXPECT_THAT(ChildTypes(*stbl), testing::Contains("stsz"));
+    EXPECT_NE(moov->mvex, nullptr);
   }
 }
 
