@@ -49,7 +49,7 @@ Status CMP4MediaInformationAtom::CreateMediaInfoHeader() {
 
 Status CMP4MediaInformationAtom::CreateSampleTable() {
   entriesParsed = false;
-  const Status status = CreateSingle(stbl);
+  const Status status = CreateListed(stbl);
   if (status != MP4_STATUS_OK || pendingHeader == nullptr || mediaHeader == nullptr) return status;
 
   // 'gmhd' also heads text and other media, whose entries are not timecode entries.

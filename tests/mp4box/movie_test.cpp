@@ -188,6 +188,22 @@ TEST(MediaInformation, ParsesTheEntriesOnceAsItsHeaderDirects) {
   EXPECT_EQ(repeated->stbl->stsd->entries.size(), 1u);
 }
 
+// The samples are read from the last, whichever tables each has, and its entries are parsed.
+TEST(MediaInformation, KeepsEverySampleTable) {
+  const Bytes smhd = FullBox("smhd", 0, 0, Zeros(4));
+  const Bytes whole = Stbl(Stsd({SoundEntry()}));
+  const Bytes withoutOffsets = Box("stbl", Stsd({SoundEntry(), SoundEntry()}), Stts({}), Stsc({}));
+  for (const Bytes& minf :
+       {Box("minf", smhd, whole, withoutOffsets), Box("minf", whole, withoutOffsets, smhd)}) {
+    const auto box = ReadAs<CMP4MediaInformationAtom>(minf);
+    ASSERT_EQ(box.status, MP4_STATUS_OK);
+    EXPECT_THAT(ChildTypes(*box), testing::Contains("stbl").Times(2));
+    ASSERT_NE(box->stbl, nullptr);
+    EXPECT_EQ(box->stbl->stco, nullptr);
+    EXPECT_EQ(box->stbl->stsd->entries.size(), 2u);
+  }
+}
+
 TEST(MediaInformation, ReadsOnPastDamagedEntriesWhicheverOfItsChildrenCameFirst) {
   const Bytes smhd = FullBox("smhd", 0, 0, Zeros(4));
   const Bytes stbl = Stbl(Stsd({SoundEntry(), WithSize(SoundEntry(), 8), SoundEntry()}));
