@@ -11,10 +11,18 @@
 
 namespace {
 
+// Without its times, chunks or chunk offsets no sample of a track can be placed; without sizes it
+// has none.
+bool PlacesSamples(const CMP4SampleTableAtom* table) {
+  return table != nullptr && table->stts != nullptr && table->stsc != nullptr &&
+         table->stco != nullptr;
+}
+
 bool IsUsableTrack(const CMP4TrackAtom& track) {
   const auto handler = static_cast<FourCC>(track.GetHandlerType());
-  return track.GetSampleEntry(1) != nullptr && (handler == "vide"_4cc || handler == "soun"_4cc ||
-                                                handler == "odsm"_4cc || handler == "sdsm"_4cc);
+  return track.GetSampleEntry(1) != nullptr && PlacesSamples(track.GetSampleTable()) &&
+         (handler == "vide"_4cc || handler == "soun"_4cc || handler == "odsm"_4cc ||
+          handler == "sdsm"_4cc);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <cstring>
@@ -59,6 +60,18 @@ class BodyReader {
   // the data does not hold, or that a box which stays within itself has no room for.
   template <typename Word, typename Row>
   void Table(std::vector<Row>& rows, uint64_t count);
+
+  // The same for a table each of whose rows stands on its own, in a box that stays within itself.
+  // Of a count that runs past the box, as some writers leave one too high, the rows that lie wholly
+  // within it are read and the count stays as stored: the table is short, not lost.
+  template <typename Word, typename Row>
+  void RowsWithinBox(std::vector<Row>& rows, uint64_t count) {
+    Table<Word>(rows, RowCountWithinBox<Row>(count));
+  }
+  template <typename Row>
+  uint64_t RowCountWithinBox(uint64_t count) const {
+    return std::min<uint64_t>(count, Left() / sizeof(Row));
+  }
 
   // Passes over `count` bytes as if they were read field by field: when the data ends among them,
   // what is left of it is used up. This ends a loop over a count that the data cannot honour.

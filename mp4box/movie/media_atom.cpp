@@ -26,11 +26,6 @@ bool AnnouncesTimecode(const CMP4MediaInformationHeaderAtom& gmhd) {
   return gmhd.graphicMediaHeader && gmhd.graphicMediaHeader->FindChild("tmcd"_4cc) != nullptr;
 }
 
-bool HasMandatoryTables(const CMP4SampleTableAtom& stbl) {
-  return stbl.stsd != nullptr && stbl.stts != nullptr && stbl.stsc != nullptr &&
-         stbl.stco != nullptr;
-}
-
 }  // namespace
 
 Status CMP4DataInformationAtom::CreateChild(FourCC childType) {
@@ -53,13 +48,8 @@ Status CMP4MediaInformationAtom::CreateMediaInfoHeader() {
 }
 
 Status CMP4MediaInformationAtom::CreateSampleTable() {
-  Drop(stbl);
   entriesParsed = false;
-  std::unique_ptr<CMP4SampleTableAtom> table;
-  Status status = MakeChild(table);
-  if (status < 0) return status;
-  if (!HasMandatoryTables(*table)) return status;  // the track has no samples; the movie goes on
-  status = Keep(childList, std::move(table), stbl, status);
+  const Status status = CreateListed(stbl);
   if (status != MP4_STATUS_OK || pendingHeader == nullptr || mediaHeader == nullptr) return status;
 
   // 'gmhd' also heads text and other media, whose entries are not timecode entries.
@@ -68,9 +58,10 @@ Status CMP4MediaInformationAtom::CreateSampleTable() {
 }
 
 // Damaged entries do not fail the read: those that were read before them stay, and a track left
-// without its first has no stream.
+// without its first has no stream. So has one without a description box, which has none to parse.
 Status CMP4MediaInformationAtom::ParseEntries(Status status) {
   entriesParsed = true;
+  if (stbl->stsd == nullptr) return status;
   const Status parsed = stbl->ParseSampleDescriptions(HandlerOf(mediaHeader->GetType()));
   return parsed == MP4_STATUS_NO_MEMORY ? parsed : status;
 }

@@ -32,13 +32,13 @@ class CMP4MediaInformationAtom : public CMP4ContainerAtom {
 
   Status CreateChild(FourCC childType) override;
   Status CreateMediaInfoHeader();
-  Status CreateSampleTable();  // drops one that lacks a table that it must have
+  Status CreateSampleTable();  // an earlier one stays in the tree, whatever tables each holds
   Status CreateDataInformation() { return CreateSingle(dinf); }
   Status CreateHandler() { return CreateSingle(hdlr); }
 
   CMP4MediaInformationHeaderAtom* mediaHeader = nullptr;
   CMP4DataInformationAtom* dinf = nullptr;
-  CMP4SampleTableAtom* stbl = nullptr;
+  CMP4SampleTableAtom* stbl = nullptr;       // the last, which the track's samples are read from
   CMP4HandlerReferenceAtom* hdlr = nullptr;  // QuickTime's data handler
 
  protected:

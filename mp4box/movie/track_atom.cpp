@@ -59,7 +59,7 @@ int32_t CMP4TrackAtom::GetSampleCount() const {
   if (mdia == nullptr) return MP4_STATUS_NO_MEMORY;
   const CMP4SampleTableAtom* stbl = GetSampleTable();
   if (stbl == nullptr || stbl->stsz == nullptr) return MP4_STATUS_INVALID_ARGUMENT;
-  return static_cast<int32_t>(stbl->stsz->sampleCount);
+  return static_cast<int32_t>(stbl->GetSampleCount());
 }
 
 int32_t CMP4TrackAtom::GetChunkCount() const {

@@ -8,9 +8,9 @@ Status CMP4ChunkOffsetAtom::Read(CMP4BaseStream* stream) {
   body.VersionAndFlags();
   body.U32(entryCount);
   if (type == "co64"_4cc) {
-    body.Table<uint64_t>(offsets64, entryCount);
+    body.RowsWithinBox<uint64_t>(offsets64, entryCount);
   } else {
-    body.Table<uint32_t>(offsets32, entryCount);
+    body.RowsWithinBox<uint32_t>(offsets32, entryCount);
   }
   return body.Finish();
 }

@@ -20,6 +20,12 @@ class CMP4ChunkOffsetAtom : public CMP4FullAtom {
     return MP4_STATUS_NOT_FOUND;
   }
 
+  // The chunks that it has an offset for, which a table that its box cuts short has for only some
+  // of `entryCount`.
+  uint32_t GetPlacedChunkCount() const {
+    return static_cast<uint32_t>(offsets32.size() + offsets64.size());
+  }
+
   uint32_t entryCount = 0;
   std::vector<uint32_t> offsets32;  // the type decides which of the two is filled
   std::vector<uint64_t> offsets64;

@@ -21,7 +21,7 @@ Status CMP4SampleSizeAtom::Read(CMP4BaseStream* stream) {
   body.U32(sampleSize);
   body.U32(sampleCount);
   if (sampleSize == 0) {
-    body.Table<uint32_t>(sizes, sampleCount);
+    body.RowsWithinBox<uint32_t>(sizes, sampleCount);
     body.Fail(SumBlocks());
   }
   return body.Finish();

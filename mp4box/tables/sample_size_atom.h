@@ -17,6 +17,12 @@ class CMP4SampleSizeAtom : public CMP4FullAtom {
   Status GetSampleOffsetInChunk(uint32_t sample, uint32_t firstSampleOfChunk,
                                 uint64_t* offsetInChunk, uint32_t* sizeOfSample);
 
+  // The samples that it places: those of `sampleCount` that have a size, which a table that its
+  // box cuts short has for only some.
+  uint32_t GetPlacedSampleCount() const {
+    return sampleSize != 0 ? sampleCount : static_cast<uint32_t>(sizes.size());
+  }
+
   uint32_t sampleSize = 0;  // of every sample; 0: see `sizes`
   uint32_t sampleCount = 0;
   std::vector<uint32_t> sizes;
@@ -46,7 +52,7 @@ inline Status CMP4SampleSizeAtom::GetSampleOffsetInChunk(uint32_t sample,
                                                          uint64_t* offsetInChunk,
                                                          uint32_t* sizeOfSample) {
   *offsetInChunk = 0;
-  if (sample > (sampleSize != 0 ? sampleCount : sizes.size())) return MP4_STATUS_INVALID_ARGUMENT;
+  if (sample > GetPlacedSampleCount()) return MP4_STATUS_INVALID_ARGUMENT;
   if (firstSampleOfChunk == 0 || firstSampleOfChunk > sample) return MP4_STATUS_NOT_FOUND;
   if (sampleSize != 0) {
     *offsetInChunk = uint64_t{sample - firstSampleOfChunk} * sampleSize;

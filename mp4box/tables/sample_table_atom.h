@@ -46,8 +46,9 @@ class CMP4SampleTableAtom : public CMP4ContainerAtom {
   // What GetChunkOffset answers for a chunk beyond the table.
   static constexpr auto kNoSuchChunk = static_cast<uint64_t>(int64_t{MP4_STATUS_NOT_FOUND});
 
-  uint32_t GetSampleCount() const { return stsz != nullptr ? stsz->sampleCount : 0; }
-  uint32_t GetChunkCount() const { return stco != nullptr ? stco->entryCount : 0; }
+  // Of the samples and chunks that the tables can place.
+  uint32_t GetSampleCount() const { return stsz != nullptr ? stsz->GetPlacedSampleCount() : 0; }
+  uint32_t GetChunkCount() const { return stco != nullptr ? stco->GetPlacedChunkCount() : 0; }
   uint64_t GetChunkOffset(uint32_t chunk) const {
     return stco != nullptr ? static_cast<uint64_t>(stco->GetChunkOffset(chunk)) : 0;
   }

@@ -33,8 +33,9 @@ Status CMP4SampleToChunkAtom::Read(CMP4BaseStream* stream) {
 
   // Unlike the other tables, this one uses up the data when that ends inside it.
   std::vector<StoredRun> stored;
-  if (const uint64_t byteCount = entryCount * sizeof(StoredRun); body.SourceHolds(byteCount)) {
-    body.Table<uint32_t>(stored, entryCount);
+  const uint64_t runCount = body.RowCountWithinBox<StoredRun>(entryCount);
+  if (const uint64_t byteCount = runCount * sizeof(StoredRun); body.SourceHolds(byteCount)) {
+    body.Table<uint32_t>(stored, runCount);
   } else {
     body.Discard(byteCount);
   }

@@ -7,8 +7,8 @@ Status SyncTableAtom::Read(CMP4BaseStream* stream) {
   body.StayWithinBox();
   body.VersionAndFlags();
   body.U32(entryCount);
-  body.Table<uint32_t>(entries, entryCount);
-  defaultTable = entryCount == 0;
+  body.RowsWithinBox<uint32_t>(entries, entryCount);
+  defaultTable = entries.empty();  // also of a count whose rows its box has no room for
   if (defaultTable) {
     body.Fail(GuardAllocation([this] {
       entries = {1};
@@ -28,6 +28,6 @@ Status CMP4PicTypeAtom::Read(CMP4BaseStream* stream) {
   } else {
     count = static_cast<uint32_t>(body.Left());
   }
-  body.Table<uint8_t>(dependencyBytes, count);
+  body.RowsWithinBox<uint8_t>(dependencyBytes, count);
   return body.Finish();
 }

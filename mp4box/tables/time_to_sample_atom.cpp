@@ -17,7 +17,7 @@ Status CMP4TimeToSampleAtom::Read(CMP4BaseStream* stream) {
   body.StayWithinBox();
   body.VersionAndFlags();
   body.U32(entryCount);
-  body.Table<uint32_t>(entries, entryCount);
+  body.RowsWithinBox<uint32_t>(entries, entryCount);
   RepairDeltas();
   return body.Finish();
 }
@@ -41,6 +41,6 @@ Status CMP4CompositionTimeToSampleAtom::Read(CMP4BaseStream* stream) {
   body.StayWithinBox();
   body.VersionAndFlags();
   body.U32(entryCount);
-  body.Table<uint32_t>(entries, entryCount);
+  body.RowsWithinBox<uint32_t>(entries, entryCount);
   return body.Finish();
 }

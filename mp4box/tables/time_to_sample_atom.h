@@ -13,7 +13,8 @@ class SampleRunAtom : public CMP4FullAtom {
   explicit SampleRunAtom(FourCC boxType) : CMP4FullAtom(boxType) {}
   explicit SampleRunAtom(const CMP4BaseAtom& header) : CMP4FullAtom(header) {}
 
-  uint32_t entryCount = 0;  // as stored; `entries` is empty when the data ends inside the table
+  uint32_t entryCount = 0;  // as stored; `entries` has the rows within the box, none if the data
+                            // ends inside the table
   std::vector<Entry> entries;
 
  protected:

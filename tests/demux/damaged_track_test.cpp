@@ -119,11 +119,7 @@ TEST(DamagedTrack, LosesTheDamagedTableAndWithAMandatoryOneItself) {
   } cases[] = {
       {"stsd", Damage::kRenamed},       {"stts", Damage::kRenamed},
       {"stsc", Damage::kRenamed},       {"stco", Damage::kRenamed},
-      {"co64", Damage::kRenamed},       {"stts", Damage::kOneRowTooMany},
-      {"ctts", Damage::kOneRowTooMany}, {"stsz", Damage::kOneRowTooMany},
-      {"stsc", Damage::kOneRowTooMany}, {"stco", Damage::kOneRowTooMany},
-      {"co64", Damage::kOneRowTooMany}, {"stss", Damage::kOneRowTooMany},
-      {"stps", Damage::kOneRowTooMany}, {"stsd", Damage::kOnlyItsHeader},
+      {"co64", Damage::kRenamed},       {"stsd", Damage::kOnlyItsHeader},
       {"stsz", Damage::kOnlyItsHeader}, {"sdtp", Damage::kOnlyItsHeader},
   };
   for (const auto& [table, damage] : cases) {
@@ -139,11 +135,68 @@ TEST(DamagedTrack, LosesTheDamagedTableAndWithAMandatoryOneItself) {
 
 TEST(DamagedTrack, WithoutAMandatoryTableFailsTheOpenWhenItIsTheOnlyOne) {
   for (const std::string_view table : {"stsd", "stts", "stsc", "stco"}) {
-    for (const Damage damage : {Damage::kRenamed, Damage::kOneRowTooMany}) {
-      if (table == "stsd" && damage == Damage::kOneRowTooMany) continue;  // it has no rows
-      const MovieFile file = Damaged(Movie({Tracks()[0]}), table, damage);
-      EXPECT_EQ(Engine(file).status, MP4_STATUS_INVALID_DATA) << table;
+    const MovieFile file = Damaged(Movie({Tracks()[0]}), table, Damage::kRenamed);
+    EXPECT_EQ(Engine(file).status, MP4_STATUS_INVALID_DATA) << table;
+  }
+}
+
+// The rows within the box are all there are, whether the track is the only one or not, and a box
+// that has room for none holds an empty table. Of PCM, a chunk is a sample.
+TEST(DamagedTrack, WhoseCountIsOneTooHighIsReadAsIfItWereRight) {
+  const Track pcm{.handler = "soun",
+                  .entry = SoundEntry({.format = "twos", .channels = 1}),
+                  .samples = Samples(6, 2),
+                  .duration = 1,
+                  .samplesPerChunk = 2};
+  Track emptyLists = Tracks()[0];
+  emptyLists.compositionOffsets = {40, 40, 40, 40, 40};  // one row, used where an edit starts
+  emptyLists.editStart = 40;
+  emptyLists.syncSamples = std::vector<uint32_t>{};
+  emptyLists.extraStbl = Stps({});
+  const std::vector<std::string_view> all = {"stts", "ctts", "stsz", "stsc",
+                                             "stco", "co64", "stss", "stps"};
+  const struct {
+    std::vector<Track> tracks;
+    std::vector<std::string_view> tables;
+  } files[] = {
+      {Tracks(), all},
+      {{Tracks()[0]}, all},
+      {{pcm}, {"stts", "stsz", "stsc", "stco"}},
+      {{emptyLists}, {"ctts", "stss", "stps"}},
+  };
+  for (const auto& [tracks, tables] : files) {
+    for (const std::string_view table : tables) {
+      SCOPED_TRACE(testing::Message() << table << " of " << tracks.size() << " tracks, the first "
+                                      << tracks[0].handler);
+      const MovieLayout layout{.hole = table == "co64" ? 4u : 0u};  // a hole brings 'co64'
+      const MovieFile intact = Movie(tracks, layout);
+      EXPECT_EQ(Read(Damaged(intact, table, Damage::kOneRowTooMany)), Read(intact));
     }
+  }
+}
+
+// A sample beyond the sizes or the chunk offsets that the box holds cannot be placed; those before
+// it are read as from the undamaged file.
+TEST(DamagedTrack, LosesTheSamplesThatItsShortTablesCannotPlace) {
+  const MovieFile intact = Movie(Tracks());
+  const auto withoutItsLastRow = [](const Bytes& table) {
+    const Bytes cut(table.begin(), table.end() - 4);
+    return WithSize(cut, static_cast<uint32_t>(cut.size()));
+  };
+  const Bytes shortTables[] = {
+      withoutItsLastRow(Stsz({30, 50, 20, 40, 60})),
+      withoutItsLastRow(Stco(intact.offsets[0])),
+  };
+  const auto whole = Read(intact);
+  for (const Bytes& table : shortTables) {
+    std::vector<Track> tracks = Tracks();
+    tracks[0].replace = {table};
+    const auto damaged = Read(Movie(tracks));
+    ASSERT_TRUE(damaged.contains(kDamaged) && damaged.contains(kIntact));
+    const std::vector<Piece>& pieces = whole.at(kDamaged).pieces;
+    ASSERT_EQ(pieces.size(), 5u);
+    EXPECT_EQ(damaged.at(kDamaged).pieces, std::vector(pieces.begin(), pieces.begin() + 4));
+    EXPECT_EQ(damaged.at(kIntact), whole.at(kIntact));
   }
 }
 

@@ -47,13 +47,18 @@ TEST(Movie, DropsATrackThatIsCutShort) {
   EXPECT_THAT(TrackIds(*moov), ElementsAre(1));
 }
 
-// Without its samples, the track is of no use; the rest of the movie is.
-TEST(Movie, DropsASampleTableWithoutATableThatItMustHave) {
+// Whether its track can be read is not the tree's to say: it holds the rest of the table, and the
+// rest of the movie.
+TEST(Movie, KeepsASampleTableThatLacksATableThatItMustHave) {
   for (const char* table : {"stsd", "stts", "stsc", "stco"}) {
+    SCOPED_TRACE(table);
     const auto moov = ReadAs<CMP4MovieAtom>(Moov({.omit = {table}}, Box("mvex", Trex())));
-    EXPECT_EQ(moov.status, MP4_STATUS_OK) << table;
-    EXPECT_EQ(moov->GetFirstTrack()->GetSampleTable(), nullptr) << table;
-    EXPECT_NE(moov->mvex, nullptr) << table;
+    EXPECT_EQ(moov.status, MP4_STATUS_OK);
+    const CMP4SampleTableAtom* stbl = moov->GetFirstTrack()->GetSampleTable();
+    ASSERT_NE(stbl, nullptr);
+    EXPECT_THAT(ChildTypes(*stbl), testing::Not(testing::Contains(table)));
+    EXPECT_THAT(ChildTypes(*stbl), testing::Contains("stsz"));
+    EXPECT_NE(moov->mvex, nullptr);
   }
 }
 
@@ -181,6 +186,22 @@ TEST(MediaInformation, ParsesTheEntriesOnceAsItsHeaderDirects) {
   const auto repeated =
       ReadAs<CMP4MediaInformationAtom>(Box("minf", smhd, Stbl(Stsd({SoundEntry()})), smhd, smhd));
   EXPECT_EQ(repeated->stbl->stsd->entries.size(), 1u);
+}
+
+// The samples are read from the last, whichever tables each has, and its entries are parsed.
+TEST(MediaInformation, KeepsEverySampleTable) {
+  const Bytes smhd = FullBox("smhd", 0, 0, Zeros(4));
+  const Bytes whole = Stbl(Stsd({SoundEntry()}));
+  const Bytes withoutOffsets = Box("stbl", Stsd({SoundEntry(), SoundEntry()}), Stts({}), Stsc({}));
+  for (const Bytes& minf :
+       {Box("minf", smhd, whole, withoutOffsets), Box("minf", whole, withoutOffsets, smhd)}) {
+    const auto box = ReadAs<CMP4MediaInformationAtom>(minf);
+    ASSERT_EQ(box.status, MP4_STATUS_OK);
+    EXPECT_THAT(ChildTypes(*box), testing::Contains("stbl").Times(2));
+    ASSERT_NE(box->stbl, nullptr);
+    EXPECT_EQ(box->stbl->stco, nullptr);
+    EXPECT_EQ(box->stbl->stsd->entries.size(), 2u);
+  }
 }
 
 TEST(MediaInformation, ReadsOnPastDamagedEntriesWhicheverOfItsChildrenCameFirst) {

@@ -136,16 +136,33 @@ TEST(SampleTable, KeepsTheLastTableOfEachKindAndSkipsTheRest) {
   EXPECT_EQ(stbl->ctts->GetNextOffset(1), 2);
 }
 
-// Each damaged table is followed by one that must be read from its first byte.
-TEST(SampleTable, DropsATableThatWouldRunPastItsEndAndReadsOn) {
+// Each damaged table is followed by one that must be read from its first byte. A count that runs
+// past its box leaves a short table, a box too small for its fields none.
+TEST(SampleTable, KeepsTheRowsOfATableThatWouldRunPastItsEndAndReadsOn) {
   const Bytes oneRowTooMany = FullBox("ctts", 0, 0, U32(2), Words({1, 5}));
   const auto stbl = ReadStbl(Stss({1}), FullBox("stss", 0, 0, U32(1000)), Ctts({{1, 3}}),
                              oneRowTooMany, Stts({{1, 40}}), Box("stsz"), Stco({7}));
-  EXPECT_EQ(ChildTypes(*stbl), "stts stco");
-  EXPECT_EQ(stbl->stss, nullptr);
-  EXPECT_EQ(stbl->ctts, nullptr);
+  EXPECT_EQ(ChildTypes(*stbl), "stss ctts stts stco");
+  EXPECT_TRUE(stbl->stss->defaultTable);
+  EXPECT_EQ(stbl->ctts->GetNextOffset(1), 5);
   EXPECT_EQ(stbl->stsz, nullptr);
   EXPECT_EQ(stbl->GetChunkOffset(1), 7u);
+}
+
+// Only the samples and chunks of the rows that the boxes hold. Sizes that all samples share need no
+// row.
+TEST(SampleTable, CountsWhatItsTablesPlace) {
+  const Bytes sizes = FullBox("stsz", 0, 0, U32(0), U32(4), Words({10, 20, 30}));
+  const Bytes offsets = FullBox("stco", 0, 0, U32(3), Words({100, 200}));
+  const auto stbl = ReadStbl(Stsc({{1, 2}}), sizes, offsets);
+  EXPECT_EQ(stbl->GetSampleCount(), 3u);
+  EXPECT_EQ(stbl->GetChunkCount(), 2u);
+  const Pass pass(*stbl);
+  EXPECT_EQ(pass.offsets, (Offsets{100, 110, 200}));
+  EXPECT_EQ(pass.end, MP4_STATUS_INVALID_ARGUMENT);
+
+  EXPECT_EQ(ReadStbl(ConstantStsz(10, 4), Co64({1, 2}))->GetSampleCount(), 4u);
+  EXPECT_EQ(ReadStbl(FullBox("co64", 0, 0, U32(3), U64(1), U64(2)))->GetChunkCount(), 2u);
 }
 
 TEST(SampleTable, ParsesDescriptionsOnlyForAHandlerThatItKnows) {

@@ -192,6 +192,10 @@ TEST(DependencyBytes, FillTheBoxUnlessTheLayoutCountsThem) {
   const auto overrun = ReadAs<CMP4PicTypeAtom>(Cat(WithSize(box, 13), box));
   EXPECT_EQ(overrun.status, MP4_STATUS_BOX_OVERRUN);
   EXPECT_EQ(overrun.position, 13u);
+  const Bytes countTooHigh = FullBox("sdtp", 0, 0, Hex("00000003 20 10"));
+  const auto shortOne = ReadAs<CMP4PicTypeAtom>(Cat(countTooHigh, box));
+  EXPECT_EQ(shortOne->dependencyBytes, Hex("20 10"));
+  EXPECT_EQ(shortOne.position, countTooHigh.size());
 }
 
 // What all counted tables have in common.
@@ -201,7 +205,17 @@ struct TableRead {
   uint64_t position;
   size_t bytesAllocated;
   bool heapFailed;
+  size_t rows;
 };
+
+size_t RowsOf(const CMP4TimeToSampleAtom& box) { return box.entries.size(); }
+size_t RowsOf(const CMP4CompositionTimeToSampleAtom& box) { return box.entries.size(); }
+size_t RowsOf(const CMP4SampleSizeAtom& box) { return box.sizes.size(); }
+size_t RowsOf(const CMP4SampleToChunkAtom& box) { return box.runs.size(); }
+size_t RowsOf(const CMP4ChunkOffsetAtom& box) {
+  return box.offsets32.size() + box.offsets64.size();
+}
+size_t RowsOf(const SyncTableAtom& box) { return box.entries.size(); }
 
 template <typename Atom>
 TableRead ReadTable(const Bytes& bytes, size_t failingAllocation) {
@@ -210,8 +224,9 @@ TableRead ReadTable(const Bytes& bytes, size_t failingAllocation) {
   EXPECT_EQ(stream.OpenMemoryCopy(bytes.data(), bytes.size()), MP4_STATUS_OK);
   EXPECT_EQ(header.Read(&stream), MP4_STATUS_OK);
   const FailingNew heap(failingAllocation);
-  const Status status = Atom(header).Read(&stream);
-  return {status, stream.GetPosition(), heap.bytesAsked, heap.HasFailed()};
+  Atom atom(header);
+  const Status status = atom.Read(&stream);
+  return {status, stream.GetPosition(), heap.bytesAsked, heap.HasFailed(), RowsOf(atom)};
 }
 
 struct TableKind {
@@ -223,10 +238,11 @@ struct TableKind {
 
 class AnyTable : public testing::TestWithParam<TableKind> {
  protected:
-  static Bytes Table(uint32_t count, size_t rows) {
+  // With `tail` bytes after the rows.
+  static Bytes Table(uint32_t count, size_t rows, size_t tail = 0) {
     const TableKind& kind = GetParam();
     return FullBox(kind.type, 0, 0, Zeros(kind.bytesBeforeCount), U32(count),
-                   Fill(rows * kind.rowSize, 1));
+                   Fill(rows * kind.rowSize + tail, 1));
   }
   static TableRead Read(const Bytes& bytes, size_t failingAllocation = FailingNew::kNever) {
     return GetParam().read(bytes, failingAllocation);
@@ -253,27 +269,26 @@ TEST_P(AnyTable, EndsWithItsBox) {
     EXPECT_EQ(result.status, MP4_STATUS_OK);
     EXPECT_EQ(result.position, box.size());
   }
-  EXPECT_EQ(Read(Cat(Table(3, 2), Zeros(16))).status, MP4_STATUS_BOX_OVERRUN);
 }
 
 TEST_P(AnyTable, SpendsNothingOnRowsThatAreNotThere) {
-  const TableRead overrun = Read(Table(UINT32_MAX, 2));
-  EXPECT_EQ(overrun.status, MP4_STATUS_BOX_OVERRUN);
-  EXPECT_LT(overrun.bytesAllocated, 100u);
-
   const TableRead cut = Read(WithSize(Table(1 << 28, 2), UINT32_MAX));
   EXPECT_EQ(cut.status, MP4_STATUS_END_OF_DATA);
   EXPECT_LT(cut.bytesAllocated, 100u);
 }
 
-// Its parent goes on with the box that follows.
-TEST_P(AnyTable, DoesNotLoadWhatFollowsItForADamagedCount) {
-  for (const uint32_t count : {3u, 1000u}) {
-    const Bytes box = Table(count, 2);
-    const TableRead result = Read(Cat(box, Zeros(12'000)));
-    EXPECT_EQ(result.status, MP4_STATUS_BOX_OVERRUN);
-    EXPECT_EQ(result.position, box.size());
-    EXPECT_LT(result.bytesAllocated, 100u);
+// A count too high, such as some writers leave, costs only the rows that are not there; the box
+// that follows is neither loaded nor read from.
+TEST_P(AnyTable, KeepsTheWholeRowsWithinItsBoxOfACountThatRunsPastIt) {
+  for (const uint32_t count : {3u, 1000u, UINT32_MAX}) {
+    for (const size_t tail : {size_t{0}, GetParam().rowSize - 1}) {
+      const Bytes box = Table(count, 2, tail);
+      const TableRead result = Read(Cat(box, Zeros(12'000)));
+      EXPECT_EQ(result.status, MP4_STATUS_OK) << count;
+      EXPECT_EQ(result.position, box.size()) << count;
+      EXPECT_EQ(result.rows, 2u) << count;
+      EXPECT_LT(result.bytesAllocated, 100u) << count;
+    }
   }
 }
 
