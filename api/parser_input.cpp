@@ -76,6 +76,22 @@ uint64_t ParserInput::ReadLimit() const {
                                       : SPL::SaturatingAdd(CurrentFile().mediaDataLast, 1);
 }
 
+bool ParserInput::Widen(uint64_t wanted) {
+  const uint64_t capacity = std::min<uint64_t>(std::max(wanted, 2 * Capacity()), UINT32_MAX);
+  HostBlock<uint8_t> wider;
+  if (wanted <= capacity) wider = {host.callbacks, static_cast<size_t>(capacity)};
+  if (!wider) {
+    return host.Fail("Unable to allocate %d bytes for file buffer", static_cast<int>(capacity));
+  }
+  const size_t first = held.value_or(cursor);  // as a refill keeps them
+  std::copy(buffer->data.data() + first, buffer->data.data() + end, wider.data());
+  cursor -= first;
+  end -= first;
+  if (held) held = 0;
+  buffer->data = std::move(wider);
+  return true;
+}
+
 bool ParserInput::Hold(const uint8_t* first, const void* holder) {
   const std::span<const uint8_t> buffered = Buffered();
   const std::less<const uint8_t*> before;
@@ -109,8 +125,9 @@ bool ParserInput::RefillUpTo(size_t fill) {
   end = keep;
 
   const bool placed = !std::exchange(buffer->needsSeek, false) || file.Seek(position);
-  const int64_t count =
-      placed ? file.Read(data + keep, std::min<uint64_t>(fill - keep, limit - position)) : -1;
+  const uint64_t most = host.UsesExternalIo() ? buffer->size : UINT64_MAX;  // at once
+  const uint64_t wanted = std::min({uint64_t{fill - keep}, limit - position, most});
+  const int64_t count = placed ? file.Read(data + keep, wanted) : -1;
   if (count < 0) {
     error = true;
     return false;

@@ -13,7 +13,9 @@ inline constexpr uint32_t kDefaultBufferSize = 0x200000;
 struct MP4InputBuffer {
   bool Allocate(const Host& host);
 
-  uint32_t size = 0;  // as the host chose it; `data` is larger where the library may read ahead
+  // As chosen for the file when the parser was made; `data` is larger where the library may read
+  // ahead, or where the file has grown since. The host's own I/O is never asked for more at once.
+  uint32_t size = 0;
   bool keepsSamples = false;  // a parser's, which holds a sample while it is gathered
   HostBlock<uint8_t> data;
   bool needsSeek = false;  // the next refill cannot count on the file's position
@@ -40,7 +42,10 @@ class ParserInput {
   const MP4ListFile& CurrentFile() const { return files[currentFile]; }
   uint64_t FileOffset() const { return fileOffset; }
   uint64_t ListPosition() const { return CurrentFile().firstPosition + fileOffset; }
-  uint32_t BufferSize() const { return buffer->size; }
+  // The most that can be offered at once. A NAL unit of a file that has grown since its buffer was
+  // chosen may need more, and `Widen` makes room for it.
+  size_t Capacity() const { return buffer->data.size(); }
+  bool Widen(uint64_t wanted);
 
   std::span<uint8_t> Buffered() const { return {buffer->data.data() + cursor, end - cursor}; }
   void Advance(size_t count) {

@@ -13,7 +13,7 @@ int32_t MP4ParserRecord::PushChunk(bool fetching) try {
   constexpr size_t kNone = SIZE_MAX;
   size_t refused = kNone;  // the size of the last offer, if nothing came of it
   while (!input.error && !input.endOfData) {
-    if (wanted > input.BufferSize()) return -1;
+    if (wanted > input.Capacity() && !input.Widen(wanted)) return -1;
     if (input.Buffered().size() < wanted && (!MakeRoomInInput(wanted) || !input.Refill())) {
       return -1;
     }
@@ -31,6 +31,7 @@ int32_t MP4ParserRecord::PushChunk(bool fetching) try {
     const Status status =
         file.demuxer->PushData(engineParserNumber, input.FileOffset(), offer.data(),
                                static_cast<uint32_t>(offer.size()), &consumed);
+    if (status == MP4_STATUS_NO_MEMORY) host.Fail("Unable to allocate memory to convert a sample");
     if (input.error || (status != MP4_STATUS_OK && status != MP4_STATUS_END_OF_DATA)) return -1;
     if (consumed != 0 || (fetching && sampleReady)) {
       input.Advance(consumed);
