@@ -41,7 +41,7 @@ bool ParserInput::SwitchFile(size_t fileIndex) {
   if (!file.Open(files[fileIndex].fileName)) return false;
   currentFile = fileIndex;
   fileOffset = cursor = end = 0;
-  held.reset();
+  LetGo();
   error = false;
   return true;
 }
@@ -67,7 +67,7 @@ bool ParserInput::SetPosition(size_t fileIndex, uint64_t offset) {
 // ahead waits for the next refill.
 bool ParserInput::Load() {
   cursor = end = 0;
-  held.reset();
+  LetGo();
   return file.Seek(fileOffset) && RefillUpTo(buffer->size);
 }
 
@@ -83,36 +83,63 @@ bool ParserInput::Widen(uint64_t wanted) {
   if (!wider) {
     return host.Fail("Unable to allocate %d bytes for file buffer", static_cast<int>(capacity));
   }
-  const size_t first = held.value_or(cursor);  // as a refill keeps them
+  const size_t first = holder != nullptr ? heldFrom : cursor;  // as a refill keeps them
   std::copy(buffer->data.data() + first, buffer->data.data() + end, wider.data());
   cursor -= first;
   end -= first;
-  if (held) held = 0;
+  heldFrom = 0;
   buffer->data = std::move(wider);
   return true;
 }
 
-bool ParserInput::Hold(const uint8_t* first, const void* holder) {
-  const std::span<const uint8_t> buffered = Buffered();
-  const std::less<const uint8_t*> before;
-  if (before(first, buffered.data()) || !before(first, buffered.data() + buffered.size())) {
-    held.reset();
-    return false;
+bool SampleBuffer::Append(const Host& host, std::span<const uint8_t> piece) {
+  const uint64_t needed = fill + piece.size();
+  if (needed > data.size() || !data) {
+    const uint64_t capacity = std::max<uint64_t>({needed, 2 * data.size(), 1});
+    HostBlock<uint8_t> larger;
+    if (needed <= UINT32_MAX) larger = {host.callbacks, capacity};
+    if (!larger) {
+      return host.Fail("Unable to allocate %d bytes for a sample buffer",
+                       static_cast<int>(capacity));
+    }
+    std::copy_n(data.data(), fill, larger.data());
+    data = std::move(larger);
   }
-  held = static_cast<size_t>(first - buffer->data.data());
-  heldBy = holder;
+  std::copy_n(piece.data(), piece.size(), data.data() + fill);
+  fill = static_cast<uint32_t>(needed);
   return true;
 }
 
-HostBlock<uint8_t> ParserInput::HandOverHeld() {
-  const std::span<uint8_t> bytes = Held();
-  std::memmove(buffer->data.data(), bytes.data(), bytes.size());
-  held.reset();
-  return std::move(buffer->data);
+bool ParserInput::Hold(std::span<const uint8_t> piece, bool first, SampleBuffer& sample) {
+  const std::span<const uint8_t> buffered = Buffered();
+  if (!first) return Holds(sample) && piece.data() == buffered.data();
+  const std::less<const uint8_t*> before;
+  if (holder != nullptr || before(piece.data(), buffered.data()) ||
+      !before(piece.data(), buffered.data() + buffered.size())) {
+    return false;
+  }
+  holder = &sample;
+  heldFrom = static_cast<size_t>(piece.data() - buffer->data.data());
+  return true;
+}
+
+std::span<const uint8_t> ParserInput::EndHold(size_t lastPiece) {
+  LetGo();
+  return {buffer->data.data() + heldFrom, cursor - heldFrom + lastPiece};
+}
+
+bool ParserInput::MoveHeld() {
+  SampleBuffer& sample = *std::exchange(holder, nullptr);
+  error = !sample.Append(host, {buffer->data.data() + heldFrom, cursor - heldFrom});
+  return !error;
+}
+
+bool ParserInput::MakeRoom(uint64_t wanted) {
+  return holder == nullptr || cursor - heldFrom + wanted <= Capacity() || MoveHeld();
 }
 
 bool ParserInput::RefillUpTo(size_t fill) {
-  const size_t first = held.value_or(cursor);  // the bytes from there on stay
+  const size_t first = holder != nullptr ? heldFrom : cursor;  // the bytes from there on stay
   const size_t keep = end - first;
   const uint64_t position = fileOffset + (end - cursor);
   const uint64_t limit = ReadLimit();
@@ -121,7 +148,7 @@ bool ParserInput::RefillUpTo(size_t fill) {
   uint8_t* const data = buffer->data.data();
   if (first != 0) std::memmove(data, data + first, keep);
   cursor -= first;
-  if (held) held = 0;
+  heldFrom = 0;
   end = keep;
 
   const bool placed = !std::exchange(buffer->needsSeek, false) || file.Seek(position);
@@ -139,6 +166,20 @@ bool ParserInput::RefillUpTo(size_t fill) {
 void ParserInput::Sleep() {
   if (std::exchange(sleeping, true)) return;
   sleptOnBytes = cursor != end;
+  if (holder != nullptr) {
+    SampleBuffer& sample = *holder;
+    const std::span<uint8_t> held(buffer->data.data() + heldFrom, cursor - heldFrom);
+    if (sample.data.size() < held.size()) {
+      if (HostBlock<uint8_t> own(host.callbacks, held.size()); own) sample.data = std::move(own);
+    }
+    if (sample.data.size() < held.size()) {
+      std::memmove(buffer->data.data(), held.data(), held.size());
+      sample.data = std::move(buffer->data);
+    } else {
+      std::copy_n(held.data(), held.size(), sample.data.data());
+    }
+    sample.fill = static_cast<uint32_t>(held.size());
+  }
   Release();
 }
 
@@ -157,7 +198,7 @@ void ParserInput::Release() {
   file.Close();
   buffer->data = {};
   cursor = end = 0;
-  held.reset();
+  LetGo();
 }
 
 // Brings a file that has just been opened again to the read position.

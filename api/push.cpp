@@ -14,7 +14,7 @@ int32_t MP4ParserRecord::PushChunk(bool fetching) try {
   size_t refused = kNone;  // the size of the last offer, if nothing came of it
   while (!input.error && !input.endOfData) {
     if (wanted > input.Capacity() && !input.Widen(wanted)) return -1;
-    if (input.Buffered().size() < wanted && (!MakeRoomInInput(wanted) || !input.Refill())) {
+    if (input.Buffered().size() < wanted && (!input.MakeRoom(wanted) || !input.Refill())) {
       return -1;
     }
 
