@@ -233,9 +233,9 @@ TEST(Input, GathersASampleThatHasOutgrownTheBuffer) {
 }
 
 // A recording that grows while it is read, through the host's own I/O: opened while it ended inside
-// a large sample, it grows once a chosen number of steps have gone by. A sample is handed out whole
-// or not yet, and all of them come if the file grows before the parser has ended, also with start
-// codes, whose NAL unit outgrows the buffer that was chosen for the file as it was.
+// a large sample, it grows once a chosen number of steps have gone by, unless the parser has ended
+// before. A sample is handed out whole or not yet, and all of them come if the file has grown, also
+// with start codes, whose NAL unit outgrows the buffer that was chosen for the file as it was.
 TEST(Input, HandsOutTheSamplesOfAGrowingFileWhole) {
   const Bytes large = Samples(1, 104'403 - 4)[0];
   const std::vector<Bytes> small = Samples(2, 300, 3);
@@ -263,23 +263,23 @@ TEST(Input, HandsOutTheSamplesOfAGrowingFileWhole) {
         ASSERT_LT(parser.bufferSize, large.size());
 
         Outcome outcome = Outcome::kMore;
+        bool grown = false;
         for (size_t step = 0; outcome == Outcome::kMore; ++step) {
           if (step == growth) {
             host.AddFile("a.mp4", file);
             ASSERT_EQ(mp4DemuxUpdateFilesize(host.instance, parser.number, file.Size()), kOk);
+            grown = true;
           }
           outcome = parser.Step();
         }
         EXPECT_EQ(outcome, Outcome::kEnd);
         EXPECT_THAT(host.TakeMessages(), IsEmpty());
         EXPECT_LE(host.largestRead, parser.bufferSize);
-        const std::vector<Bytes> delivered = parser.BytesOf(0);
-        if (delivered.size() < whole.size()) {
-          EXPECT_TRUE(Same(delivered, From(whole, 0, 1)));
-          if (growth == 0) ADD_FAILURE() << "a file grown before the first push";
+        if (!grown) {
+          EXPECT_TRUE(Same(parser.BytesOf(0), From(whole, 0, 1)));
           break;
         }
-        EXPECT_TRUE(Same(delivered, whole));
+        EXPECT_TRUE(Same(parser.BytesOf(0), whole));
 
         host.AddFile("a.mp4", file);
         parser[0].samples.clear();
