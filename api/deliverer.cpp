@@ -39,33 +39,8 @@ Status MP4DataDeliverer::Deliver(const uint8_t* data, uint32_t size, int64_t sta
   return MP4_STATUS_OK;
 }
 
-bool MP4DataDeliverer::TakeHeldBytes() {
-  const std::span<const uint8_t> held = owner->input.Held();
-  owner->input.LetGo();  // the bytes stay where they are until the next refill
-  if (Gather(held)) return true;
-  (void)Abandon();  // which the caller reports
-  return false;
-}
-
-// A sleep must not fail, and asks the host for nothing that it would have to report: where no
-// buffer of the sample's size can be had, the input's block goes with the bytes.
-void MP4DataDeliverer::TakeHeldBytesAsleep() {
-  const std::span<const uint8_t> held = owner->input.Held();
-  if (slot->data.size() < held.size()) {
-    if (HostBlock<uint8_t> own(owner->host.callbacks, held.size()); own)
-      slot->data = std::move(own);
-  }
-  slot->fill = static_cast<uint32_t>(held.size());
-  if (slot->data.size() < held.size()) {
-    slot->data = owner->input.HandOverHeld();
-    return;
-  }
-  std::copy_n(held.data(), held.size(), slot->data.data());
-  owner->input.LetGo();
-}
-
 Status MP4DataDeliverer::Abandon() {
-  if (IsInInput()) owner->input.LetGo();
+  owner->input.LetGo(slot->gathered);
   slot->sampleOpen = false;
   owner->input.error = true;
   return MP4_STATUS_DELIVERY_FAILED;
@@ -75,7 +50,8 @@ void MP4DataDeliverer::BeginSample(int64_t startTime, int64_t endTime) {
   owner->sampleReady = false;
   owner->sampleBegun = true;
   slot->sampleOpen = true;
-  slot->fill = 0;
+  slot->gathered.fill = 0;
+  owner->input.LetGo(slot->gathered);  // what is left of an earlier sample
 
   sample_info_struct& sample = slot->pendingSample = {};
   sample.flags = SAMPLE_FLAG_START;
@@ -107,61 +83,45 @@ bool MP4DataDeliverer::TakePiece(std::span<const uint8_t> piece, uint32_t flags)
   if (slot->pcmConverter == nullptr) {
     if (slot->directCopy) return CopyToHost(piece);
 
-    // A pushed sample can stay in the input buffer, also one of several pieces that lie there one
-    // after another: the input holds them from the first on. A pulled one has to outlast a seek or
-    // a sleep.
+    // A pushed sample can stay in the input buffer. A pulled one has to outlast a seek or a sleep.
     if (owner->settings.pullMode == 0) {
       if ((flags & kWholeSample) == kWholeSample) {
         sample.data = piece.data();
         return true;
       }
-      if (StaysInInput(piece, flags)) return true;
+      ParserInput& input = owner->input;
+      if (input.Hold(piece, (flags & MP4_DELIVER_SAMPLE_START) != 0, slot->gathered)) {
+        if ((flags & MP4_DELIVER_SAMPLE_END) == 0) return true;
+        const std::span<const uint8_t> bytes = input.EndHold(piece.size());
+        sample.data = bytes.data();  // where the bytes stay while the host looks
+        return IsWhole(bytes);
+      }
     }
   }
 
   if (!Gather(piece)) return false;
   if ((flags & MP4_DELIVER_SAMPLE_END) == 0) return true;
-  const std::span gathered(slot->data.data(), slot->fill);
+  const std::span<uint8_t> gathered = slot->gathered.Gathered();
+  if (!IsWhole(gathered)) return false;
   if (slot->pcmConverter != nullptr) slot->pcmConverter(gathered);
   if (slot->directCopy) return CopyToHost(gathered);
   sample.data = gathered.data();
   return true;
 }
 
-bool MP4DataDeliverer::IsInInput() const { return owner->input.IsHeldBy(slot); }
-
-// The first piece of a sample takes the place of any other that the input holds.
-bool MP4DataDeliverer::StaysInInput(std::span<const uint8_t> piece, uint32_t flags) {
-  ParserInput& input = owner->input;
-  if ((flags & MP4_DELIVER_SAMPLE_START) != 0
-          ? !input.Hold(piece.data(), slot)
-          : !IsInInput() || piece.data() != input.Buffered().data()) {
-    return false;
-  }
-  if ((flags & MP4_DELIVER_SAMPLE_END) != 0) {
-    slot->pendingSample.data = input.Held().data();  // where the bytes stay while the host looks
-    input.LetGo();
-  }
-  return true;
+// The bytes held so far come first, where the input has them.
+bool MP4DataDeliverer::Gather(std::span<const uint8_t> piece) {
+  if (owner->input.Holds(slot->gathered) && !owner->input.MoveHeld()) return false;
+  return slot->gathered.Append(owner->host, piece);
 }
 
-bool MP4DataDeliverer::Gather(std::span<const uint8_t> piece) {
-  if (IsInInput() && !TakeHeldBytes()) return false;  // the piece does not follow them
-  const uint64_t needed = slot->fill + piece.size();
-  if (needed > slot->data.size() || !slot->data) {
-    const uint64_t capacity = std::max<uint64_t>({needed, 2 * slot->data.size(), 1});
-    HostBlock<uint8_t> larger;
-    if (needed <= UINT32_MAX) larger = {owner->host.callbacks, capacity};
-    if (!larger) {
-      return owner->host.Fail("Unable to allocate %d bytes for a sample buffer",
-                              static_cast<int>(capacity));
-    }
-    std::copy_n(slot->data.data(), slot->fill, larger.data());
-    slot->data = std::move(larger);
-  }
-  std::copy_n(piece.data(), piece.size(), slot->data.data() + slot->fill);
-  slot->fill = static_cast<uint32_t>(needed);
-  return true;
+// Whether the bytes to be handed out are those of all the pieces: a sample that lost some must not
+// send the host past them.
+bool MP4DataDeliverer::IsWhole(std::span<const uint8_t> bytes) const {
+  const uint32_t size = slot->pendingSample.size;
+  return bytes.size() == size ||
+         owner->host.Fail("Unable to hand out a sample of %d bytes, of which %d are at hand",
+                          static_cast<int>(size), static_cast<int>(bytes.size()));
 }
 
 bool MP4DataDeliverer::CopyToHost(std::span<const uint8_t> bytes) {

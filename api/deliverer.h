@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 
+#include "api/parser_input.h"
 #include "api/stream_record.h"
 #include "demux/host_block.h"
 #include "demux/interfaces.h"
@@ -25,18 +26,12 @@ class MP4DataDeliverer final : public IMP4DataDeliverer {
   bool IsActive() override { return slot != nullptr; }
   void Reset() override {}
 
-  // The sample under way takes the bytes of it that the input holds, for a refill that needs their
-  // room or for a sleep. Only the first can fail.
-  bool TakeHeldBytes();
-  void TakeHeldBytesAsleep();
-
  private:
   void BeginSample(int64_t startTime, int64_t endTime);
   bool TakePiece(std::span<const uint8_t> piece, uint32_t flags);
-  bool IsInInput() const;  // the sample's bytes so far are held by the input
-  bool StaysInInput(std::span<const uint8_t> piece, uint32_t flags);
-  Status Abandon();
   bool Gather(std::span<const uint8_t> piece);
+  bool IsWhole(std::span<const uint8_t> bytes) const;
+  Status Abandon();
   bool CopyToHost(std::span<const uint8_t> bytes);
   void HandOut();
 
@@ -55,6 +50,5 @@ struct MP4StreamSlot {
   sample_info_struct pendingSample{};
   timestamp_info_struct stamp{};
   PcmConverter pcmConverter = nullptr;  // if the sample is to be converted
-  HostBlock<uint8_t> data;              // where pieces are gathered; kept from sample to sample
-  uint32_t fill = 0;
+  SampleBuffer gathered;                // unless the input holds the sample
 };

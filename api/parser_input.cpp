@@ -41,7 +41,7 @@ bool ParserInput::SwitchFile(size_t fileIndex) {
   if (!file.Open(files[fileIndex].fileName)) return false;
   currentFile = fileIndex;
   fileOffset = cursor = end = 0;
-  held.reset();
+  LetGo();
   error = false;
   return true;
 }
@@ -67,7 +67,7 @@ bool ParserInput::SetPosition(size_t fileIndex, uint64_t offset) {
 // ahead waits for the next refill.
 bool ParserInput::Load() {
   cursor = end = 0;
-  held.reset();
+  LetGo();
   return file.Seek(fileOffset) && RefillUpTo(buffer->size);
 }
 
@@ -76,27 +76,70 @@ uint64_t ParserInput::ReadLimit() const {
                                       : SPL::SaturatingAdd(CurrentFile().mediaDataLast, 1);
 }
 
-bool ParserInput::Hold(const uint8_t* first, const void* holder) {
-  const std::span<const uint8_t> buffered = Buffered();
-  const std::less<const uint8_t*> before;
-  if (before(first, buffered.data()) || !before(first, buffered.data() + buffered.size())) {
-    held.reset();
-    return false;
+bool ParserInput::Widen(uint64_t wanted) {
+  const uint64_t capacity = std::min<uint64_t>(std::max(wanted, 2 * Capacity()), UINT32_MAX);
+  HostBlock<uint8_t> wider;
+  if (wanted <= capacity) wider = {host.callbacks, static_cast<size_t>(capacity)};
+  if (!wider) {
+    return host.Fail("Unable to allocate %d bytes for file buffer", static_cast<int>(capacity));
   }
-  held = static_cast<size_t>(first - buffer->data.data());
-  heldBy = holder;
+  const size_t first = holder != nullptr ? heldFrom : cursor;  // as a refill keeps them
+  std::copy(buffer->data.data() + first, buffer->data.data() + end, wider.data());
+  cursor -= first;
+  end -= first;
+  heldFrom = 0;
+  buffer->data = std::move(wider);
   return true;
 }
 
-HostBlock<uint8_t> ParserInput::HandOverHeld() {
-  const std::span<uint8_t> bytes = Held();
-  std::memmove(buffer->data.data(), bytes.data(), bytes.size());
-  held.reset();
-  return std::move(buffer->data);
+bool SampleBuffer::Append(const Host& host, std::span<const uint8_t> piece) {
+  const uint64_t needed = fill + piece.size();
+  if (needed > data.size() || !data) {
+    const uint64_t capacity = std::max<uint64_t>({needed, 2 * data.size(), 1});
+    HostBlock<uint8_t> larger;
+    if (needed <= UINT32_MAX) larger = {host.callbacks, capacity};
+    if (!larger) {
+      return host.Fail("Unable to allocate %d bytes for a sample buffer",
+                       static_cast<int>(capacity));
+    }
+    std::copy_n(data.data(), fill, larger.data());
+    data = std::move(larger);
+  }
+  std::copy_n(piece.data(), piece.size(), data.data() + fill);
+  fill = static_cast<uint32_t>(needed);
+  return true;
+}
+
+bool ParserInput::Hold(std::span<const uint8_t> piece, bool first, SampleBuffer& sample) {
+  const std::span<const uint8_t> buffered = Buffered();
+  if (!first) return Holds(sample) && piece.data() == buffered.data();
+  const std::less<const uint8_t*> before;
+  if (holder != nullptr || before(piece.data(), buffered.data()) ||
+      !before(piece.data(), buffered.data() + buffered.size())) {
+    return false;
+  }
+  holder = &sample;
+  heldFrom = static_cast<size_t>(piece.data() - buffer->data.data());
+  return true;
+}
+
+std::span<const uint8_t> ParserInput::EndHold(size_t lastPiece) {
+  LetGo();
+  return {buffer->data.data() + heldFrom, cursor - heldFrom + lastPiece};
+}
+
+bool ParserInput::MoveHeld() {
+  SampleBuffer& sample = *std::exchange(holder, nullptr);
+  error = !sample.Append(host, {buffer->data.data() + heldFrom, cursor - heldFrom});
+  return !error;
+}
+
+bool ParserInput::MakeRoom(uint64_t wanted) {
+  return holder == nullptr || cursor - heldFrom + wanted <= Capacity() || MoveHeld();
 }
 
 bool ParserInput::RefillUpTo(size_t fill) {
-  const size_t first = held.value_or(cursor);  // the bytes from there on stay
+  const size_t first = holder != nullptr ? heldFrom : cursor;  // the bytes from there on stay
   const size_t keep = end - first;
   const uint64_t position = fileOffset + (end - cursor);
   const uint64_t limit = ReadLimit();
@@ -105,12 +148,13 @@ bool ParserInput::RefillUpTo(size_t fill) {
   uint8_t* const data = buffer->data.data();
   if (first != 0) std::memmove(data, data + first, keep);
   cursor -= first;
-  if (held) held = 0;
+  heldFrom = 0;
   end = keep;
 
   const bool placed = !std::exchange(buffer->needsSeek, false) || file.Seek(position);
-  const int64_t count =
-      placed ? file.Read(data + keep, std::min<uint64_t>(fill - keep, limit - position)) : -1;
+  const uint64_t most = host.UsesExternalIo() ? buffer->size : UINT64_MAX;  // at once
+  const uint64_t wanted = std::min({uint64_t{fill - keep}, limit - position, most});
+  const int64_t count = placed ? file.Read(data + keep, wanted) : -1;
   if (count < 0) {
     error = true;
     return false;
@@ -122,6 +166,20 @@ bool ParserInput::RefillUpTo(size_t fill) {
 void ParserInput::Sleep() {
   if (std::exchange(sleeping, true)) return;
   sleptOnBytes = cursor != end;
+  if (holder != nullptr) {
+    SampleBuffer& sample = *holder;
+    const std::span<uint8_t> held(buffer->data.data() + heldFrom, cursor - heldFrom);
+    if (sample.data.size() < held.size()) {
+      if (HostBlock<uint8_t> own(host.callbacks, held.size()); own) sample.data = std::move(own);
+    }
+    if (sample.data.size() < held.size()) {
+      std::memmove(buffer->data.data(), held.data(), held.size());
+      sample.data = std::move(buffer->data);
+    } else {
+      std::copy_n(held.data(), held.size(), sample.data.data());
+    }
+    sample.fill = static_cast<uint32_t>(held.size());
+  }
   Release();
 }
 
@@ -140,7 +198,7 @@ void ParserInput::Release() {
   file.Close();
   buffer->data = {};
   cursor = end = 0;
-  held.reset();
+  LetGo();
 }
 
 // Brings a file that has just been opened again to the read position.

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 
 #include "api/file_list.h"
@@ -13,10 +12,22 @@ inline constexpr uint32_t kDefaultBufferSize = 0x200000;
 struct MP4InputBuffer {
   bool Allocate(const Host& host);
 
-  uint32_t size = 0;  // as the host chose it; `data` is larger where the library may read ahead
+  // As chosen for the file when the parser was made; `data` is larger where the library may read
+  // ahead, or where the file has grown since. The host's own I/O is never asked for more at once.
+  uint32_t size = 0;
   bool keepsSamples = false;  // a parser's, which holds a sample while it is gathered
   HostBlock<uint8_t> data;
   bool needsSeek = false;  // the next refill cannot count on the file's position
+};
+
+// Where the pieces of a sample are gathered. The block is kept from sample to sample.
+struct SampleBuffer {
+  // Fails, with a message, where the block cannot grow.
+  bool Append(const Host& host, std::span<const uint8_t> piece);
+  std::span<uint8_t> Gathered() const { return {data.data(), fill}; }
+
+  HostBlock<uint8_t> data;
+  uint32_t fill = 0;
 };
 
 // Empty on failure. A size of 0 means the default.
@@ -40,7 +51,10 @@ class ParserInput {
   const MP4ListFile& CurrentFile() const { return files[currentFile]; }
   uint64_t FileOffset() const { return fileOffset; }
   uint64_t ListPosition() const { return CurrentFile().firstPosition + fileOffset; }
-  uint32_t BufferSize() const { return buffer->size; }
+  // The most that can be offered at once. A NAL unit of a file that has grown since its buffer was
+  // chosen may need more, and `Widen` makes room for it.
+  size_t Capacity() const { return buffer->data.size(); }
+  bool Widen(uint64_t wanted);
 
   std::span<uint8_t> Buffered() const { return {buffer->data.data() + cursor, end - cursor}; }
   void Advance(size_t count) {
@@ -51,20 +65,30 @@ class ParserInput {
   // Reads once, to add to the buffered bytes. It is no failure if there are no more.
   bool Refill() { return RefillUpTo(buffer->data.size()); }
 
-  // Keeps the bytes from `first` on for `holder`, the one holder at a time, when the buffer is
-  // refilled: they move to its start then, with the unread ones. Once the cursor has passed `first`
-  // the held bytes are those from there to the cursor. Fails, and keeps nothing, if `first` is not
-  // buffered. A new position or file lets them go.
-  bool Hold(const uint8_t* first, const void* holder);
-  bool IsHeldBy(const void* holder) const { return held && heldBy == holder; }
-  std::span<uint8_t> Held() const { return {buffer->data.data() + *held, cursor - *held}; }
-  void LetGo() { held.reset(); }
-  // Whether a refill can keep the held bytes and still make room for `wanted` unread ones.
-  bool CanHoldWith(size_t wanted) const {
-    return !held || cursor - *held + wanted <= buffer->data.size();
+  // A pushed sample can stay where it was read, also one of several pieces that lie there one after
+  // another, and is then handed out from there. The input holds the bytes of one sample at a time,
+  // from its first piece on, and keeps them when it reads more. They move to the sample's own
+  // buffer where they would leave too little room for a read, where the input sleeps, and where a
+  // piece of the sample does not follow them. A new position or file lets them go, as the sample's
+  // end does.
+
+  // Whether `piece` joins the bytes held for `sample`: the first piece of a sample, if it lies in
+  // the buffered bytes and no other sample is held, or the piece at the cursor after its bytes.
+  bool Hold(std::span<const uint8_t> piece, bool first, SampleBuffer& sample);
+  bool Holds(const SampleBuffer& sample) const { return holder == &sample; }
+  // The held bytes up to the end of the last piece, the one at the cursor; they stay in place until
+  // the next read, but are no longer held.
+  std::span<const uint8_t> EndHold(size_t lastPiece);
+  // Moves the held bytes to their sample's buffer. Fails, with a message, where that buffer cannot
+  // grow: the sample is then lost, and the input failed.
+  bool MoveHeld();
+  void LetGo() { holder = nullptr; }
+  void LetGo(const SampleBuffer& sample) {
+    if (Holds(sample)) LetGo();
   }
-  // Gives up the buffer's block, with the held bytes moved to its start, to a sleep.
-  HostBlock<uint8_t> HandOverHeld();
+  // Room for `wanted` unread bytes beside the held ones, which move to their sample if need be.
+  bool MakeRoom(uint64_t wanted);
+
   void SeekBeforeNextRead() { buffer->needsSeek = true; }
 
   // Clears both flags, then seeks and reads, in another file if need be.
@@ -85,7 +109,8 @@ class ParserInput {
     return true;
   }
 
-  // Asleep, the input holds neither a handle nor a buffer, and must not be used.
+  // Asleep, the input holds neither a handle nor a buffer, and must not be used. A sleep must not
+  // fail: where the held bytes can get no buffer of their size, the input's block goes with them.
   void Sleep();
   bool Wake();
   bool IsAsleep() const { return sleeping; }
@@ -109,8 +134,8 @@ class ParserInput {
   uint64_t fileOffset = 0;  // of the byte at `cursor`; the file stands at that of `end`
   size_t cursor = 0;        // the unread bytes of the buffer
   size_t end = 0;
-  std::optional<size_t> held;  // where the held bytes begin
-  const void* heldBy = nullptr;
+  SampleBuffer* holder = nullptr;  // of the held bytes, which begin at `heldFrom`
+  size_t heldFrom = 0;
   bool sleeping = false;
   bool sleptOnBytes = false;  // which a wake must find again
 };

@@ -51,35 +51,12 @@ void MP4ParserRecord::Detach(MP4StreamSlot& slot) {
   slot.deliverer.reset();
   slot.bufstream = nullptr;
   slot.sampleOpen = false;
-  if (input.IsHeldBy(&slot)) input.LetGo();
+  input.LetGo(slot.gathered);
 }
 
 void MP4ParserRecord::DropOpenSamples() {
   for (MP4StreamSlot& slot : std::span(streamSlots).first(StreamCount())) slot.sampleOpen = false;
   input.LetGo();
-}
-
-MP4StreamSlot* MP4ParserRecord::HoldingSlot() {
-  const auto slots = std::span(streamSlots).first(StreamCount());
-  const auto holder =
-      std::ranges::find_if(slots, [&](const MP4StreamSlot& slot) { return input.IsHeldBy(&slot); });
-  return holder != slots.end() ? &*holder : nullptr;
-}
-
-// A sample that the input holds moves out of the way of the bytes that are wanted. Samples fit in
-// the buffer as it was chosen; only one of a file that has grown since can outgrow it.
-bool MP4ParserRecord::MakeRoomInInput(size_t wanted) {
-  if (input.CanHoldWith(wanted)) return true;
-  MP4StreamSlot* const holder = HoldingSlot();
-  if (holder != nullptr) return holder->deliverer->TakeHeldBytes();
-  input.LetGo();
-  return true;
-}
-
-// A sleeping input has no block, so a sample that it holds takes its bytes with it.
-void MP4ParserRecord::Sleep() {
-  if (MP4StreamSlot* const holder = HoldingSlot()) holder->deliverer->TakeHeldBytesAsleep();
-  input.Sleep();
 }
 
 bool MP4ParserRecord::AddStream(const mp4dmux_stream_settings& stream) {

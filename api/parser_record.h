@@ -34,7 +34,7 @@ class MP4ParserRecord {
   bool Fetch(uint32_t infoId, void* info, uint32_t size);
 
   bool Seek(mp4dmux_seek_info& seek);
-  void Sleep();
+  void Sleep() { input.Sleep(); }
 
   const Host& host;
   const mp4dmux_parser_settings settings;
@@ -52,8 +52,6 @@ class MP4ParserRecord {
   bool Attach(const MP4StreamSlot& slot, MP4DataDeliverer& deliverer);
   void Detach(MP4StreamSlot& slot);
   void DropOpenSamples();
-  MP4StreamSlot* HoldingSlot();
-  bool MakeRoomInInput(size_t wanted);
   bool CheckAwake() const { return !input.IsAsleep() || host.Fail("Sleep mode is active"); }
 
   int32_t PushChunk(bool fetching);

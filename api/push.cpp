@@ -6,35 +6,42 @@
 int32_t MP4ParserRecord::Push() { return CheckAwake() ? PushChunk(false) : -1; }
 
 // Offers the engine the buffered bytes until it takes some. It may need more than one chunk to see
-// a whole NAL unit; when no more will come it is told so, and takes what there is. An empty sample
-// is progress without bytes, with which only a fetch can be content.
+// a whole NAL unit; once no more bytes come it has taken all that it can. An empty sample is
+// progress without bytes, with which only a fetch can be content.
 int32_t MP4ParserRecord::PushChunk(bool fetching) try {
   uint64_t wanted = kChunkSize;
-  size_t refused = 0;  // the size of the last offer, if nothing came of it
+  constexpr size_t kNone = SIZE_MAX;
+  size_t refused = kNone;  // the size of the last offer, if nothing came of it
   while (!input.error && !input.endOfData) {
-    if (wanted > input.BufferSize()) return -1;
-    if (input.Buffered().size() < wanted && (!MakeRoomInInput(wanted) || !input.Refill())) {
+    if (wanted > input.Capacity() && !input.Widen(wanted)) return -1;
+    if (input.Buffered().size() < wanted && (!input.MakeRoom(wanted) || !input.Refill())) {
       return -1;
     }
 
     const auto offer = input.Buffered().first(std::min<size_t>(wanted, input.Buffered().size()));
-    const bool lastData = offer.size() == refused;
+    if (offer.size() == refused) {  // the same bytes again
+      wanted = kChunkSize;
+      refused = kNone;
+      SwitchToNextFileOnPush();
+      continue;
+    }
     uint32_t consumed = 0;
     sampleBegun = false;
     const MP4ListFile& file = input.CurrentFile();
     const Status status =
         file.demuxer->PushData(engineParserNumber, input.FileOffset(), offer.data(),
-                               static_cast<uint32_t>(offer.size()), lastData, &consumed);
+                               static_cast<uint32_t>(offer.size()), &consumed);
+    if (status == MP4_STATUS_NO_MEMORY) host.Fail("Unable to allocate memory to convert a sample");
     if (input.error || (status != MP4_STATUS_OK && status != MP4_STATUS_END_OF_DATA)) return -1;
     if (consumed != 0 || (fetching && sampleReady)) {
       input.Advance(consumed);
       return static_cast<int32_t>(std::min<uint32_t>(consumed, INT32_MAX));
     }
 
-    refused = 0;
+    refused = kNone;
     if (sampleBegun) {
       wanted = kChunkSize;
-    } else if (status == MP4_STATUS_END_OF_DATA || lastData) {
+    } else if (status == MP4_STATUS_END_OF_DATA) {
       wanted = kChunkSize;
       SwitchToNextFileOnPush();
     } else {

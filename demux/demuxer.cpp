@@ -136,10 +136,10 @@ Status CMP4Demuxer::AttachDeliverer(int32_t number, uint32_t trackId,
 }
 
 Status CMP4Demuxer::PushData(int32_t number, uint64_t filePosition, uint8_t* data, uint32_t size,
-                             bool lastData, uint32_t* consumed) {
+                             uint32_t* consumed) {
   CMP4Parser* parser = FindParser(number);
   if (parser == nullptr || data == nullptr) return MP4_STATUS_INVALID_ARGUMENT;
-  return parser->PushData(filePosition, data, size, lastData, consumed);
+  return parser->PushData(filePosition, data, size, consumed);
 }
 
 Status CMP4Demuxer::Seek(int32_t number, MP4SeekRequest* request) {

@@ -27,7 +27,7 @@ class CMP4Demuxer final : public IMP4Demuxer {
   Status FlushParser(int32_t number) override;
   Status AttachDeliverer(int32_t number, uint32_t trackId, IMP4DataDeliverer* deliverer) override;
   Status PushData(int32_t number, uint64_t filePosition, uint8_t* data, uint32_t size,
-                  bool lastData, uint32_t* consumed) override;
+                  uint32_t* consumed) override;
   Status Seek(int32_t number, MP4SeekRequest* request) override;
   Status SeekToSync(int32_t number, MP4SeekRequest* request) override;
   Status GetFileInfo(MP4FileInfo* info) override;

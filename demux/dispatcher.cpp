@@ -19,7 +19,7 @@ bool Wants(const demux_mp4::CStreamInfoBase* stream, uint64_t position) {
 }  // namespace
 
 Status CMP4SendDataDispatcher::Push(uint64_t filePosition, uint8_t* data, uint32_t size,
-                                    bool lastData, uint32_t* consumed) {
+                                    uint32_t* consumed) {
   uint64_t position = filePosition;
   uint32_t left = size;
   const auto passOver = [&](uint64_t wanted) {
@@ -42,8 +42,8 @@ Status CMP4SendDataDispatcher::Push(uint64_t filePosition, uint8_t* data, uint32
 
     demux_mp4::CStreamInfoBase* stream = streams.FindByTrackId(entry.trackId);
     if (Wants(stream, position)) {
-      const Piece piece = {entry,     *stream, data + (size - left), std::min(remaining, left),
-                           remaining, lastData};
+      const Piece piece = {entry, *stream, data + (size - left), std::min(remaining, left),
+                           remaining};
       uint32_t used = 0;
       const Status status = DeliverPiece(piece, &used);
       *consumed += used;
@@ -72,7 +72,7 @@ Status CMP4SendDataDispatcher::DeliverPiece(const Piece& piece, uint32_t* used) 
     times = GetSampleTimes(piece.entry);
     if (!SendHeader(piece, times)) flags |= MP4_DELIVER_SAMPLE_START;
   }
-  if (*used == piece.sampleRemaining || piece.lastData) flags |= MP4_DELIVER_SAMPLE_END;
+  if (*used == piece.sampleRemaining) flags |= MP4_DELIVER_SAMPLE_END;
   return piece.stream.deliverer->Deliver(output.data(), static_cast<uint32_t>(output.size()),
                                          times.start, times.end, kNormalRate, flags);
 }
@@ -82,8 +82,7 @@ Status CMP4SendDataDispatcher::ConvertPiece(const Piece& piece, std::span<const 
   MP4NalConversion conversion = {.lengthSize = static_cast<uint8_t>(piece.stream.lengthPrefixSize),
                                  .input = piece.data,
                                  .inputSize = piece.size,
-                                 .sampleRemaining = piece.sampleRemaining,
-                                 .allowPartial = piece.lastData};
+                                 .sampleRemaining = piece.sampleRemaining};
   if (conversion.lengthSize == 4) {
     ConvertLengthPrefixesInPlace(&conversion);
     *output = {piece.data, conversion.outputSize};

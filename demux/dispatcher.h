@@ -16,8 +16,7 @@ class CMP4SendDataDispatcher {
       : options(parserOptions), streams(targets), indexEntries(index) {}
 
   // See IMP4Demuxer::PushData.
-  Status Push(uint64_t filePosition, uint8_t* data, uint32_t size, bool lastData,
-              uint32_t* consumed);
+  Status Push(uint64_t filePosition, uint8_t* data, uint32_t size, uint32_t* consumed);
 
   void SetIndexPosition(uint32_t position) { currentEntry = position; }
   void ResetIndexPosition() { currentEntry = 0; }
@@ -30,7 +29,6 @@ class CMP4SendDataDispatcher {
     uint8_t* data;
     uint32_t size;
     uint32_t sampleRemaining;  // from `data` on
-    bool lastData;
   };
 
   struct SampleTimes {

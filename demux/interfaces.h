@@ -59,10 +59,11 @@ class IMP4Demuxer {
                                  IMP4DataDeliverer* deliverer) = 0;
 
   // Offers the bytes at `filePosition`, delivers at most one piece of one sample and adds the bytes
-  // used to `consumed`; those may have been overwritten. `lastData` says that no more will come.
-  // MP4_STATUS_END_OF_DATA once there is no sample left.
+  // used to `consumed`; those may have been overwritten. A sample ends only with its last byte, so
+  // one that the bytes of the file do not reach stays open. MP4_STATUS_END_OF_DATA once there is no
+  // sample left.
   virtual Status PushData(int32_t parser, uint64_t filePosition, uint8_t* data, uint32_t size,
-                          bool lastData, uint32_t* consumed) = 0;
+                          uint32_t* consumed) = 0;
 
   // Makes the parser expect the bytes at the answer's `syncOffset`, or with `exact`, `fileOffset`.
   virtual Status Seek(int32_t parser, MP4SeekRequest* request) = 0;

@@ -26,7 +26,7 @@ void Divide(MP4NalConversion& c, uint32_t prefixSize, auto takeUnit, auto takeAs
 
   c.inputUsed = 0;
   if (c.inputSize < prefixSize) {
-    if (c.allowPartial || c.inputSize == c.sampleRemaining) take(takeAsIs, c.inputSize);
+    if (c.inputSize == c.sampleRemaining) take(takeAsIs, c.inputSize);
     return;
   }
 
@@ -35,7 +35,7 @@ void Divide(MP4NalConversion& c, uint32_t prefixSize, auto takeUnit, auto takeAs
     take(takeAsIs, c.inputSize);
     return;
   }
-  if (unit > c.sampleRemaining || c.allowPartial) unit = std::min<uint64_t>(unit, c.inputSize);
+  if (unit > c.sampleRemaining) unit = std::min<uint64_t>(unit, c.inputSize);
 
   while (unit <= c.inputSize - c.inputUsed) {
     take(takeUnit, unit);

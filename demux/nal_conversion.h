@@ -6,8 +6,7 @@
 // One step of the conversion, over a piece of a sample that begins at a prefix. It takes whole
 // units and leaves the rest for a later step, except that:
 //  - a first prefix that claims more than the rest of the sample makes the whole piece one unit;
-//  - bytes at the sample's end that are too few for a prefix go out as they are;
-//  - with `allowPartial`, a first unit that the piece cuts short is taken as far as it goes.
+//  - bytes at the sample's end that are too few for a prefix go out as they are.
 struct MP4NalConversion {
   uint8_t lengthSize = 4;  // 1 to 4
   uint8_t* input = nullptr;
@@ -16,7 +15,6 @@ struct MP4NalConversion {
   uint32_t sampleRemaining = 0;  // from the piece's first byte on
   uint8_t* output = nullptr;
   uint64_t outputSize = 0;  // out
-  bool allowPartial = false;
 };
 
 // Without an `output` it only finds the sizes.

@@ -12,9 +12,8 @@ class CMP4Parser {
              MP4ParserOptions options);
 
   Status AttachDeliverer(uint32_t trackId, IMP4DataDeliverer* deliverer);
-  Status PushData(uint64_t filePosition, uint8_t* data, uint32_t size, bool lastData,
-                  uint32_t* consumed) {
-    return dispatcher.Push(filePosition, data, size, lastData, consumed);
+  Status PushData(uint64_t filePosition, uint8_t* data, uint32_t size, uint32_t* consumed) {
+    return dispatcher.Push(filePosition, data, size, consumed);
   }
   Status Seek(MP4SeekRequest* request);
   Status SeekToSync(MP4SeekRequest* request);

@@ -385,7 +385,9 @@ struct bufstream {
 /* The switches are off at 0. */
 typedef struct mp4dmux_parser_settings {
   /* In: the least size of the input buffer, or 0. Out: the size chosen, which is the larger of that
-   * and the largest sample (2 MiB if both are 0), plus 16 KiB. */
+   * and the largest sample (2 MiB if both are 0), plus 16 KiB. A NAL unit that a file has grown to
+   * hold since can need more: the buffer then grows, but the host's own I/O is never asked for more
+   * than this at once. */
   uint32_t bufferSize;
   uint8_t pullMode;    /* the host fetches the samples of a single stream */
   uint8_t adtsHeaders; /* AAC samples begin with an ADTS header */
@@ -462,7 +464,9 @@ MP4DMUX_API int32_t mp4DemuxSleepParser(MP4DemuxInstance* instance, int32_t pars
 MP4DMUX_API int32_t mp4DemuxWakeParser(MP4DemuxInstance* instance, int32_t parserNumber);
 
 /* Updates file_info_struct.totalSize for the parser's current file: to `newSize` if the host reads
- * the file, else to its size on disk. No further samples are indexed. */
+ * the file, else to its size on disk. No further samples are indexed. No sample is handed out in
+ * part: one that ran past the end of the file comes whole if the file grows before the parser has
+ * ended. */
 MP4DMUX_API int32_t mp4DemuxUpdateFilesize(MP4DemuxInstance* instance, int32_t parserNumber,
                                            uint64_t newSize);
 

@@ -123,14 +123,17 @@ TEST_P(Delivery, PutsAdtsHeadersBeforeAac) {
   EXPECT_EQ(samples[2].startTime, 2 * kSampleTicks);
 }
 
-TEST_P(Delivery, EndsWithWhatThereIsOfANalUnitThatTheFileCutsOff) {
+// A sample is handed out whole or not at all, also where its NAL units get start codes.
+TEST_P(Delivery, HandsOutNoSampleThatTheFileCutsOff) {
   const Bytes unit = Samples(1, 500)[0];
   Track track = Video({AvcSample({AvcIdrSlice()}), AvcSample({unit})});
   track.syncSamples = {{1}};
   const MovieFile file = Movie({track}, {.moovFirst = true});
   ASSERT_EQ(host.Open(host.AddFile("a.mp4", Slice(file.bytes, 0, file.Size() - 100))), kOk);
-  options.inbandVideoHeaders = true;
-  EXPECT_TRUE(Same(From(BytesOf(ReadAll()), 1), {StartCoded({Slice(unit, 0, 400)})}));
+  for (const bool inband : {false, true}) {
+    options.inbandVideoHeaders = inband;
+    EXPECT_EQ(ReadAll().size(), 1u) << "in-band headers " << inband;
+  }
 }
 
 TEST_P(Delivery, GivesEachEmptySampleOnce) {

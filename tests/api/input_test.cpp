@@ -232,6 +232,90 @@ TEST(Input, GathersASampleThatHasOutgrownTheBuffer) {
   }
 }
 
+// A recording that grows while it is read, through the host's own I/O: opened while it ended inside
+// a large sample, it grows once a chosen number of steps have gone by, unless the parser has ended
+// before. A sample is handed out whole or not yet, and all of them come if the file has grown, also
+// with start codes, whose NAL unit outgrows the buffer that was chosen for the file as it was.
+TEST(Input, HandsOutTheSamplesOfAGrowingFileWhole) {
+  const Bytes large = Samples(1, 104'403 - 4)[0];
+  const std::vector<Bytes> small = Samples(2, 300, 3);
+  Track track = Video({AvcSample({AvcIdrSlice()}), AvcSample({large}), AvcSample({small[0]}),
+                       AvcSample({small[1]})});
+  track.syncSamples = {{1}};
+  const MovieFile file = Movie({track}, {.moovFirst = true});
+  const Bytes cut = Slice(file.bytes, 0, file.offsets[0][1] + 33'912);
+  const std::vector<Bytes> converted = {
+      Cat(StartCoded({AvcSps(), AvcPps()}), StartCoded({AvcIdrSlice()})), StartCoded({large}),
+      StartCoded({small[0]}), StartCoded({small[1]})};
+
+  for (const ParserOptions& mode : kDeliveryModes) {
+    for (const bool inband : {false, true}) {
+      ParserOptions options = mode;
+      options.inbandVideoHeaders = inband;
+      const std::vector<Bytes>& whole = inband ? converted : track.samples;
+      for (size_t growth = 0;; ++growth) {
+        SCOPED_TRACE(testing::Message() << options << (inband ? ", start codes" : "")
+                                        << ", grown after " << growth << " steps");
+        FakeHost host(BackEnd::kCallbacks);
+        ASSERT_EQ(host.Open(host.AddFile("a.mp4", cut)), kOk);
+        HostParser parser(host, options);
+        ASSERT_EQ(parser.Add(0), kOk);
+        ASSERT_LT(parser.bufferSize, large.size());
+
+        Outcome outcome = Outcome::kMore;
+        bool grown = false;
+        for (size_t step = 0; outcome == Outcome::kMore; ++step) {
+          if (step == growth) {
+            host.AddFile("a.mp4", file);
+            ASSERT_EQ(mp4DemuxUpdateFilesize(host.instance, parser.number, file.Size()), kOk);
+            grown = true;
+          }
+          outcome = parser.Step();
+        }
+        EXPECT_EQ(outcome, Outcome::kEnd);
+        EXPECT_THAT(host.TakeMessages(), IsEmpty());
+        EXPECT_LE(host.largestRead, parser.bufferSize);
+        if (!grown) {
+          EXPECT_TRUE(Same(parser.BytesOf(0), From(whole, 0, 1)));
+          break;
+        }
+        EXPECT_TRUE(Same(parser.BytesOf(0), whole));
+
+        host.AddFile("a.mp4", file);
+        parser[0].samples.clear();
+        ASSERT_EQ(parser.Seek({}), kOk);
+        EXPECT_EQ(parser.ReadAll(), Outcome::kEnd);
+        EXPECT_TRUE(Same(parser.BytesOf(0), whole));
+      }
+    }
+  }
+}
+
+// Where the host refuses the room for such a NAL unit, the push says why, and a seek tries again.
+TEST(Input, SaysWhenTheBufferCannotGrowForANalUnit) {
+  const Bytes large = Samples(1, 60'000)[0];
+  const MovieFile file =
+      Movie({Video({AvcSample({AvcIdrSlice()}), AvcSample({large})})}, {.moovFirst = true});
+  FakeHost host(BackEnd::kCallbacks);
+  ASSERT_EQ(host.Open(host.AddFile("a.mp4", Slice(file.bytes, 0, file.offsets[0][1] + 1000))), kOk);
+  HostParser parser(host, {.directCopy = true, .inbandVideoHeaders = true});  // nothing gathered
+  ASSERT_EQ(parser.Add(0), kOk);
+  host.AddFile("a.mp4", file);
+  ASSERT_EQ(mp4DemuxUpdateFilesize(host.instance, parser.number, file.Size()), kOk);
+
+  // It asks for twice the room, lest a unit that grows on have to be moved again and again.
+  const std::string message =
+      "Unable to allocate " + std::to_string(2 * parser.bufferSize) + " bytes for file buffer";
+  host.allocation.FailAt(1);
+  EXPECT_REFUSED(parser.ReadAll(), Outcome::kFailed, message);
+  parser[0].samples.clear();
+  ASSERT_EQ(parser.Seek({}), kOk);
+  EXPECT_EQ(parser.ReadAll(), Outcome::kEnd);
+  const Bytes configuration = StartCoded({AvcSps(), AvcPps()});  // both are sync samples
+  EXPECT_TRUE(Same(parser.BytesOf(0), {Cat(configuration, StartCoded({AvcIdrSlice()})),
+                                       Cat(configuration, StartCoded({large}))}));
+}
+
 TEST(Input, ReachesSamplesBeyond4GiB) {
   const std::vector<Bytes> samples = Samples({100, 20000, 100});
   const MovieFile file = Movie({Video(samples)}, {.hole = (uint64_t{1} << 32) + 12345});

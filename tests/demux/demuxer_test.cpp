@@ -119,7 +119,7 @@ TEST(Demuxer, WorksWithoutCallbacksOrOptionsAndOpensASecondFile) {
   ASSERT_EQ(demuxer->Init(nullptr, nullptr), MP4_STATUS_OK);
   uint8_t byte = 0;
   uint32_t count = 0;
-  EXPECT_EQ(demuxer->PushData(demuxer->NewParser(nullptr), 0, &byte, 1, false, &count),
+  EXPECT_EQ(demuxer->PushData(demuxer->NewParser(nullptr), 0, &byte, 1, &count),
             MP4_STATUS_END_OF_DATA);
   EXPECT_EQ(demuxer->GetUVMetaData(&count, nullptr, 0), MP4_STATUS_FAILED);
   EXPECT_EQ(demuxer->Open(nullptr, nullptr), MP4_STATUS_INVALID_ARGUMENT);
@@ -179,13 +179,13 @@ TEST(Demuxer, RejectsBadArguments) {
       engine->Seek(1, nullptr),
       engine->SeekToSync(1, nullptr),
       engine->AttachDeliverer(1, 2, &sink),
-      engine->PushData(1, 0, nullptr, 1, false, &consumed),
+      engine->PushData(1, 0, nullptr, 1, &consumed),
   };
   for (const int32_t parser : {INT32_MIN, -1, 0, 2, 33}) {
     answers.insert(answers.end(),
                    {engine->FlushParser(parser), engine->AttachDeliverer(parser, 1, &sink),
                     engine->Seek(parser, &request), engine->SeekToSync(parser, &request),
-                    engine->PushData(parser, 0, &byte, 1, false, &consumed)});
+                    engine->PushData(parser, 0, &byte, 1, &consumed)});
   }
   EXPECT_THAT(answers, testing::Each(MP4_STATUS_INVALID_ARGUMENT));
   EXPECT_EQ(consumed, 0u);

@@ -60,12 +60,6 @@ TEST_F(Dispatch, DeliversOnePieceAPush) {
   EXPECT_EQ(parser[2].Data(), sounds);
 }
 
-TEST_F(Dispatch, EndsASampleWithTheLastData) {
-  EXPECT_EQ(parser.Push(start, 8, true), Took(8));
-  EXPECT_THAT(parser[1].pieces,
-              ElementsAre(Piece{Slice(pictures[0], 0, 8), kStart | kEnd | kSync, 0, kEighth}));
-}
-
 TEST_F(Dispatch, ConsumesTheSamplesOfAnInactiveStreamOnItsWay) {
   parser[2].active = false;
   EXPECT_EQ(parser.Push(start), Took(50));
@@ -81,7 +75,7 @@ TEST_F(Dispatch, DeliversNothingWithoutDeliverersOrAfterAReset) {
   const int32_t unattached = engine->NewParser(nullptr);
   Bytes bytes = engine.file.bytes;
   uint32_t consumed = 0;
-  EXPECT_EQ(engine->PushData(unattached, 0, bytes.data(), 200, false, &consumed), MP4_STATUS_OK);
+  EXPECT_EQ(engine->PushData(unattached, 0, bytes.data(), 200, &consumed), MP4_STATUS_OK);
   EXPECT_EQ(consumed, start + 110);
 
   ASSERT_EQ(engine->ResetParsers(), MP4_STATUS_OK);
@@ -198,13 +192,15 @@ TEST_P(StartCodes, WaitForAWholeUnitAndSendTheConfigurationOnce) {
   EXPECT_EQ(parser.Push(0, start + prefix + 8), Took(start));
   EXPECT_THAT(parser[1].pieces, IsEmpty());
 
+  // However long no more bytes come, a unit is not cut, nor its sample ended.
   const size_t threeUnits = 3u * prefix + 10;
   EXPECT_EQ(parser.Push(start, sample.size() - 1), Took(threeUnits));
-  EXPECT_EQ(parser.Push(start + threeUnits, prefix + 6, true), Took(prefix + 6));
+  EXPECT_EQ(parser.Push(start + threeUnits, sample.size() - 1 - threeUnits), Took(0));
+  EXPECT_EQ(parser.Push(start + threeUnits), Took(prefix + 30));
   EXPECT_THAT(parser[1].pieces,
               ElementsAre(Piece{configuration, kHeader | kStart | kSync, 0, kEighth},
                           Piece{WithStartCodes({units[0], units[1], units[2]}), kSync, 0, kEighth},
-                          Piece{WithStartCodes({Slice(units[3], 0, 6)}), kEnd | kSync}));
+                          Piece{WithStartCodes({units[3]}), kEnd | kSync}));
 }
 
 TEST_P(StartCodes, LetBytesThatFormNoUnitEndTheirSample) {
@@ -238,7 +234,7 @@ TEST(StartCodeBuffer, FailsThePushWhenRefusedAndLosesNothing) {
   uint32_t consumed = 0;
   const Status status = [&] {
     const FailingNew failing(1);
-    return engine->PushData(parser.number, start, bytes.data(), 100, false, &consumed);
+    return engine->PushData(parser.number, start, bytes.data(), 100, &consumed);
   }();
   EXPECT_EQ(status, MP4_STATUS_NO_MEMORY);
   EXPECT_EQ(consumed, 0u);

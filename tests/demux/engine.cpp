@@ -156,7 +156,7 @@ Parser::Parser(Engine& owner, const MP4ParserOptions& options)
 
 Parser::~Parser() { EXPECT_EQ(engine->FreeParser(number), MP4_STATUS_OK); }
 
-Pushed Parser::Push(uint64_t position, size_t size, bool lastData) {
+Pushed Parser::Push(uint64_t position, size_t size) {
   // A block of exactly the pushed size, so that the sanitizer sees any access beyond it.
   const Bytes bytes = ReadFrom(engine.file, position, size);
   const auto block = std::make_unique_for_overwrite<uint8_t[]>(bytes.size());
@@ -165,7 +165,7 @@ Pushed Parser::Push(uint64_t position, size_t size, bool lastData) {
   constexpr uint32_t kConsumedEarlier = 1000;
   uint32_t consumed = kConsumedEarlier;
   const Status status = engine->PushData(number, position, block.get(),
-                                         static_cast<uint32_t>(bytes.size()), lastData, &consumed);
+                                         static_cast<uint32_t>(bytes.size()), &consumed);
   EXPECT_LE(consumed - kConsumedEarlier, bytes.size());
   return {status, consumed - kConsumedEarlier};
 }

@@ -125,10 +125,10 @@ class Parser {
 
   Sink& operator[](uint32_t trackId) { return sinks.at(trackId); }
 
-  Pushed Push(uint64_t position, size_t size = kAll, bool lastData = false);
+  Pushed Push(uint64_t position, size_t size = kAll);
 
-  // Pushes the file from `position` on, offering more whenever nothing is taken, and never says
-  // that data is the last. Fails the test unless the parser comes to its end.
+  // Pushes the file from `position` on, offering more whenever nothing is taken. Fails the test
+  // unless the parser comes to its end.
   void Run(uint64_t position = 0, size_t pieceSize = kAll);
 
   Sought Seek(const MP4SeekRequest& request);

@@ -75,7 +75,7 @@ class FailingHost : public testing::TestWithParam<std::tuple<Recording, Service>
   bool IsSilent(std::string_view name) const {
     switch (service) {
       case Service::kMalloc: return name == "new";
-      case Service::kNew: return name == "step";  // the buffer for start codes
+      case Service::kNew:
       case Service::kCopy: return false;
       default: return name != "open";
     }
