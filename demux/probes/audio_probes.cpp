@@ -66,19 +66,6 @@ constexpr uint16_t kAc3SyncWord = 0x0B77;
 constexpr uint32_t kLastAc3Bsid = 8;  // a decoder of one version decodes the lower ones too
 constexpr uint32_t kEac3Bsid = 16;
 
-// 'dac3' (ETSI TS 102 366 F.4), as far as lfeon, which is in its second byte.
-std::optional<Ac3Channels> ReadAc3SpecificBox(std::span<const uint8_t> body) {
-  SPL::BitstreamReader bits(false);
-  bits.Init(body.data(), static_cast<int32_t>(std::min<size_t>(body.size(), 2)));
-  bits.SkipBits(2);  // fscod
-  bits.SkipBits(5);  // bsid
-  bits.SkipBits(3);  // bsmod
-  const uint32_t acmod = bits.GetBits(3);
-  const uint32_t lfeon = bits.GetBit();
-  if (bits.overrun) return std::nullopt;
-  return Ac3Channels{acmod, lfeon};
-}
-
 // The syncinfo and bsi of AC-3 (ETSI TS 102 366 4.3) after the syncword, as far as lfeon.
 Ac3Channels ReadAc3Bsi(SPL::BitstreamReader& bits) {
   bits.SkipBits(16);  // crc1
@@ -135,8 +122,9 @@ void ProbeAc3(const MP4AudioProbeContext& context) {
   std::optional<Ac3Channels> channels;
   const CMP4SampleTableAtom* table = context.track.GetSampleTable();
   const CMP4SampleDescriptionAtom* description = table != nullptr ? table->stsd : nullptr;
-  if (stream.description.codec == "ac-3"_4cc && description != nullptr && description->dac3) {
-    channels = ReadAc3SpecificBox(description->dac3->body);
+  if (stream.description.codec == "ac-3"_4cc && description != nullptr && description->dac3 &&
+      description->dac3->HasChannels()) {
+    channels = Ac3Channels{description->dac3->acmod, description->dac3->lfeon};
   }
   if (!channels) channels = ReadSyncFrame(header);
   if (channels) stream.description.channels = channels->Count();
