@@ -234,7 +234,7 @@ typedef struct mp4dmux_audio_details {
   uint16_t channels;
   uint32_t sampleRate; /* Hz */
   /* bitsPerSample * channels * sampleRate / 8, also if compressed, with the values of the sample
-   * entry: AC-3 and E-AC-3 count the 2 channels that theirs state */
+   * entry: AC-3 and E-AC-3 count the 2 channels that theirs state, A-law and mu-law 8 bits */
   uint32_t byteRate;
   uint32_t bitsPerSample; /* 1 for A-law, mu-law and ADPCM */
   uint8_t reserved1[4];

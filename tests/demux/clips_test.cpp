@@ -164,6 +164,8 @@ void ExpectAudioDescription(const MP4StreamDescription& found, const ClipStream&
   EXPECT_EQ(found.pcmMode != 0, isLinear);
   if (isLinear) {
     EXPECT_EQ(found.sampleBits, stream.bitsPerSample);
+  }
+  if (stream.codec.starts_with("pcm_")) {  // A-law and mu-law too, at the 8 bits of their codes
     EXPECT_EQ(found.byteRate, stream.sampleRate * stream.channels * stream.bitsPerSample / 8);
   }
   if (stream.codec == "aac") {

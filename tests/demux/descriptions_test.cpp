@@ -140,6 +140,18 @@ TEST(Descriptions, CountAudioFramesAtTheSampleRate) {
   EXPECT_EQ(stream.language, 4 << 10 | 5 << 5 | 21);
 }
 
+TEST(Descriptions, RateALawAndMuLawAtTheEightBitsOfTheirCodes) {
+  for (const std::string_view format : {"alaw", "ulaw"}) {
+    SCOPED_TRACE(format);
+    Track track = Audio({.format = format}, Samples(4, 2));
+    track.timescale = 48000;
+    track.duration = 1;
+    const MP4StreamDescription stream = Describe(track);
+    EXPECT_EQ(stream.byteRate, 96'000u);  // 48,000 frames of two bytes
+    EXPECT_EQ(stream.sampleBits, 1u);
+  }
+}
+
 TEST(Descriptions, CountTheChannelsOfAc3InTheMovieBoxAndInFragments) {
   // The first frames of 5.1 streams from ffmpeg. Their sample entries say 2 channels.
   const std::pair<std::string_view, Bytes> streams[] = {
