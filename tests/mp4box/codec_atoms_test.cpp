@@ -38,9 +38,9 @@ TEST(Ac3Box, DecodesItsFieldsAndHasChannelsOnlyAsFarAsLfeon) {
   for (const Bytes& body : {fields, Cat(fields, Fill(2, 0xFF))}) {
     const auto dac3 = ReadAs<CAC3SpecificBoxAtom>(Box("dac3", body));
     ASSERT_EQ(dac3.status, MP4_STATUS_OK);
-    EXPECT_THAT(std::tie(dac3->fscod, dac3->bsid, dac3->bsmod, dac3->acmod, dac3->lfeon,
-                         dac3->bitRateCode),
-                FieldsAre(1, 8, 5, 6, 1, 18));
+    EXPECT_THAT(
+        std::tie(dac3->fscod, dac3->bsid, dac3->bsmod, dac3->acmod, dac3->lfeon, dac3->bitRateCode),
+        FieldsAre(1, 8, 5, 6, 1, 18));
     EXPECT_TRUE(dac3->HasChannels());
     EXPECT_EQ(dac3->body, body);
   }
