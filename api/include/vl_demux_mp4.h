@@ -490,8 +490,11 @@ MP4DMUX_API mp4dmux_info_function mp4DemuxGetAPIExt(uint32_t id);
 #endif
 
 /* Hosts that are already built rely on these sizes and offsets, which hold where pointers have 64
- * bits. Compilers of C11 and of C++11 and later check them. */
-#if defined(_MSVC_LANG) && _MSVC_LANG >= 201103L
+ * bits. Compilers of C11 and of C++11 and later check them. The library is built for 64-bit hosts
+ * alone, so a compiler with narrower pointers stops here. */
+#if defined(UINTPTR_MAX) && UINTPTR_MAX <= 0xFFFFFFFFu
+#error "vl_demux_mp4 is for 64-bit hosts only"
+#elif defined(_MSVC_LANG) && _MSVC_LANG >= 201103L
 #define MP4DMUX_CHECK_LAYOUT(fact) static_assert(fact, #fact)
 #elif defined(__cplusplus) && __cplusplus >= 201103L
 #define MP4DMUX_CHECK_LAYOUT(fact) static_assert(fact, #fact)
