@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "mp4box/codecs/descriptors.h"
+
 namespace {
 
 // The keys from `first` to `last`, which are sample-entry types or the object type indications of
@@ -40,7 +42,7 @@ constexpr CodecRow kVideoEntryTypes[] = {
 };
 
 constexpr CodecRow kVideoObjectTypes[] = {
-    Row(0x20, "mp4 "_4cc),
+    Row(kObjectTypeMpeg4Visual, "mp4 "_4cc),
     Row(0x21, "avc "_4cc),
     {0x60, 0x65, "mpg2"_4cc},
     Row(0x6A, "mpg1"_4cc),
@@ -60,7 +62,8 @@ constexpr CodecRow kAudioEntryTypes[] = {
 // such as Vorbis (0xDD), give no stream.
 constexpr CodecRow kAudioObjectTypes[] = {
     Row(0, "aac "_4cc),
-    Row(0x40, "aac "_4cc), {0x66, 0x68, "aac "_4cc},  // MPEG-4 Audio; MPEG-2 AAC Main, LC, SSR
+    Row(kObjectTypeMpeg4Audio, "aac "_4cc),
+    {kObjectTypeMpeg2AacMain, kObjectTypeMpeg2AacSsr, "aac "_4cc},  // with LC between them
     Row(0x69, "mp3 "_4cc), Row(0x6B, "mp3 "_4cc),
     Row(0xA5, "ac-3"_4cc),
     Row(0xA6, "ec-3"_4cc),

@@ -20,9 +20,13 @@ constexpr bool IsLinearPcmCodec(FourCC code) {
 }
 constexpr bool IsAdpcmCodec(FourCC code) { return code == kMsAdpcm || code == kImaAdpcm; }
 
+// A-law and mu-law (ITU-T G.711) code each sample in 8 bits.
+constexpr bool IsG711Codec(FourCC code) { return code == "alaw"_4cc || code == "ulaw"_4cc; }
+inline constexpr uint32_t kG711SampleBits = 8;
+
 // The audio that is indexed and delivered by chunk.
 constexpr bool IsPcmCodec(FourCC code) {
-  return IsLinearPcmCodec(code) || IsAdpcmCodec(code) || code == "alaw"_4cc || code == "ulaw"_4cc;
+  return IsLinearPcmCodec(code) || IsAdpcmCodec(code) || IsG711Codec(code);
 }
 
 // The bits of the word that is the decoder configuration of linear PCM. They are the format flags

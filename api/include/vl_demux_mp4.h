@@ -233,8 +233,9 @@ typedef struct mp4dmux_audio_details {
   uint16_t profile; /* MP3: 3 */
   uint16_t channels;
   uint32_t sampleRate; /* Hz */
-  /* bitsPerSample * channels * sampleRate / 8, also if compressed, with the values of the sample
-   * entry: AC-3 and E-AC-3 count the 2 channels that theirs state */
+  /* bitsPerSample * channels * sampleRate / 8 with the values of this record, also if compressed:
+   * 529,200 for AAC 5.1 at 44.1 kHz, whose sample entry states 16 bits. But AC-3 and E-AC-3 count
+   * the 2 channels that their sample entries state, and A-law and mu-law the 8 bits of a code. */
   uint32_t byteRate;
   uint32_t bitsPerSample; /* 1 for A-law, mu-law and ADPCM */
   uint8_t reserved1[4];
@@ -496,8 +497,11 @@ MP4DMUX_API mp4dmux_info_function mp4DemuxGetAPIExt(uint32_t id);
 #endif
 
 /* Hosts that are already built rely on these sizes and offsets, which hold where pointers have 64
- * bits. Compilers of C11 and of C++11 and later check them. */
-#if defined(_MSVC_LANG) && _MSVC_LANG >= 201103L
+ * bits. Compilers of C11 and of C++11 and later check them. The library is built for 64-bit hosts
+ * alone, so a compiler with narrower pointers stops here. */
+#if defined(UINTPTR_MAX) && UINTPTR_MAX <= 0xFFFFFFFFu
+#error "vl_demux_mp4 is for 64-bit hosts only"
+#elif defined(_MSVC_LANG) && _MSVC_LANG >= 201103L
 #define MP4DMUX_CHECK_LAYOUT(fact) static_assert(fact, #fact)
 #elif defined(__cplusplus) && __cplusplus >= 201103L
 #define MP4DMUX_CHECK_LAYOUT(fact) static_assert(fact, #fact)

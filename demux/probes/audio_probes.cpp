@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -50,37 +51,59 @@ void ProbeAac(CStreamInfoAudio& stream, uint32_t firstSampleSize) {
   }
 }
 
+// The places of channels in E-AC-3's chanmap (ETSI TS 102 366 Annex E), the first in the most
+// significant bit: L, C, R, Ls, Rs, Lc/Rc, Lrs/Rrs, Cs, Ts, Lsd/Rsd, Lw/Rw, Vhl/Vhr, Vhc, Lts/Rts,
+// LFE2 and LFE. AC-3's modes are told in the same places.
+using ChannelPlaces = uint16_t;
+constexpr ChannelPlaces kLeftRight = 0xA000;
+constexpr ChannelPlaces kCentre = 0x4000;
+constexpr ChannelPlaces kSurrounds = 0x1800;       // Ls and Rs
+constexpr ChannelPlaces kCentreSurround = 0x0100;  // the one surround channel of modes 4 and 5
+constexpr ChannelPlaces kLfe = 0x0001;
+constexpr ChannelPlaces kPairs = 0x0674;  // the places that hold two channels
+
+uint8_t CountChannels(ChannelPlaces places) {
+  return static_cast<uint8_t>(std::popcount(places) +
+                              std::popcount(static_cast<ChannelPlaces>(places & kPairs)));
+}
+
 // What AC-3 and E-AC-3 say of their channels: the audio coding mode and the low-frequency effects.
 struct Ac3Channels {
   uint32_t acmod = 0;
   uint32_t lfeon = 0;
 
-  uint8_t Count() const {
-    // The full-bandwidth channels of each mode. Mode 0 has two that are independent of each other.
-    constexpr std::array<uint8_t, 8> kFullBandwidth = {2, 1, 2, 3, 3, 4, 4, 5};
-    return static_cast<uint8_t>(kFullBandwidth[acmod] + lfeon);
+  ChannelPlaces Places() const {
+    // The full-bandwidth channels of each audio coding mode. The two independent channels of
+    // mode 0 take the places of a stereo pair.
+    constexpr std::array<ChannelPlaces, 8> kModes = {
+        kLeftRight,
+        kCentre,
+        kLeftRight,
+        kLeftRight | kCentre,
+        kLeftRight | kCentreSurround,
+        kLeftRight | kCentre | kCentreSurround,
+        kLeftRight | kSurrounds,
+        kLeftRight | kCentre | kSurrounds,
+    };
+    return static_cast<ChannelPlaces>(kModes[acmod] | (lfeon != 0 ? kLfe : 0));
   }
 };
 
 constexpr uint16_t kAc3SyncWord = 0x0B77;
 constexpr uint32_t kLastAc3Bsid = 8;  // a decoder of one version decodes the lower ones too
 constexpr uint32_t kEac3Bsid = 16;
+constexpr uint32_t kEac3Dependent = 1;  // strmtyp
 
-// 'dac3' (ETSI TS 102 366 F.4), as far as lfeon, which is in its second byte.
-std::optional<Ac3Channels> ReadAc3SpecificBox(std::span<const uint8_t> body) {
-  SPL::BitstreamReader bits(false);
-  bits.Init(body.data(), static_cast<int32_t>(std::min<size_t>(body.size(), 2)));
-  bits.SkipBits(2);  // fscod
-  bits.SkipBits(5);  // bsid
-  bits.SkipBits(3);  // bsmod
-  const uint32_t acmod = bits.GetBits(3);
-  const uint32_t lfeon = bits.GetBit();
-  if (bits.overrun) return std::nullopt;
-  return Ac3Channels{acmod, lfeon};
-}
+// What the bsi of a sync frame says of its substream. AC-3 has no other substreams, and the size
+// of its frames is not needed.
+struct SyncFrame {
+  uint32_t strmtyp = 0;   // of E-AC-3: independent, dependent, or independent converted from AC-3
+  size_t frameBytes = 0;  // of E-AC-3
+  ChannelPlaces places = 0;  // those of its mode; of a dependent substream, its chanmap's, if any
+};
 
 // The syncinfo and bsi of AC-3 (ETSI TS 102 366 4.3) after the syncword, as far as lfeon.
-Ac3Channels ReadAc3Bsi(SPL::BitstreamReader& bits) {
+SyncFrame ReadAc3Bsi(SPL::BitstreamReader& bits) {
   bits.SkipBits(16);  // crc1
   bits.SkipBits(2);   // fscod
   bits.SkipBits(6);   // frmsizecod
@@ -90,24 +113,38 @@ Ac3Channels ReadAc3Bsi(SPL::BitstreamReader& bits) {
   if ((acmod & 1) != 0 && acmod != 1) bits.SkipBits(2);  // cmixlev, with three front channels
   if ((acmod & 4) != 0) bits.SkipBits(2);                // surmixlev, with surround channels
   if (acmod == 2) bits.SkipBits(2);                      // dsurmod
-  return {acmod, bits.GetBit()};
+  return {.places = Ac3Channels{acmod, bits.GetBit()}.Places()};
 }
 
-// The bsi of E-AC-3 (ETSI TS 102 366 E.1.2) after the syncword, as far as lfeon.
-Ac3Channels ReadEac3Bsi(SPL::BitstreamReader& bits) {
-  bits.SkipBits(2);   // strmtyp
-  bits.SkipBits(3);   // substreamid
-  bits.SkipBits(11);  // frmsiz
-  bits.SkipBits(2);   // fscod
-  bits.SkipBits(2);   // numblkscod, or fscod2
-  const uint32_t acmod = bits.GetBits(3);
-  return {acmod, bits.GetBit()};
+// The bsi of E-AC-3 (ETSI TS 102 366 E.1.2) after the syncword: as far as lfeon for an
+// independent substream, and on to chanmap for a dependent one. A dependent substream without a
+// chanmap is taken to replace channels of its independent substream, and so to add none.
+SyncFrame ReadEac3Bsi(SPL::BitstreamReader& bits) {
+  SyncFrame frame;
+  frame.strmtyp = bits.GetBits(2);
+  bits.SkipBits(3);                               // substreamid
+  frame.frameBytes = (bits.GetBits(11) + 1) * 2;  // frmsiz, in 16-bit words less one
+  bits.SkipBits(2);                               // fscod
+  bits.SkipBits(2);                               // numblkscod, or fscod2
+  const Ac3Channels channels{bits.GetBits(3), bits.GetBit()};
+  if (frame.strmtyp != kEac3Dependent) {
+    frame.places = channels.Places();
+    return frame;
+  }
+  bits.SkipBits(5);                            // bsid
+  bits.SkipBits(5);                            // dialnorm
+  if (bits.GetBit() != 0) bits.SkipBits(8);    // compre, compr
+  if (channels.acmod == 0) {                   // the second of two independent channels
+    bits.SkipBits(5);                          // dialnorm2
+    if (bits.GetBit() != 0) bits.SkipBits(8);  // compr2e, compr2
+  }
+  if (bits.GetBit() != 0) frame.places = static_cast<ChannelPlaces>(bits.GetBits(16));  // chanmap
+  return frame;
 }
 
-// The sync frame at the start of a sample. Its bsid, in the same bits in both syntaxes, tells
-// AC-3 from E-AC-3. In E-AC-3 that frame is of the first independent substream, so channels that
-// other substreams add are not counted.
-std::optional<Ac3Channels> ReadSyncFrame(std::span<const uint8_t> frame) {
+// The sync frame at the start of `frame`, if one of AC-3 or E-AC-3 starts there and its bsi is all
+// there. Its bsid, in the same bits in both syntaxes, tells the two apart.
+std::optional<SyncFrame> ReadSyncFrame(std::span<const uint8_t> frame) {
   constexpr size_t kBsidByte = 5;
   if (frame.size() <= kBsidByte || SPL::LoadBigEndian<uint16_t>(frame.data()) != kAc3SyncWord) {
     return std::nullopt;
@@ -115,31 +152,49 @@ std::optional<Ac3Channels> ReadSyncFrame(std::span<const uint8_t> frame) {
   const uint32_t bsid = frame[kBsidByte] >> 3;
   if (bsid > kLastAc3Bsid && bsid != kEac3Bsid) return std::nullopt;
 
-  SPL::BitstreamReader bits(false);
-  bits.Init(frame.data(), static_cast<int32_t>(frame.size()));
+  SPL::BitstreamReader bits(false);  // the fields read lie in the bytes kept as the configuration
+  bits.Init(frame.data(), static_cast<int32_t>(std::min(frame.size(), kAc3HeaderBytes)));
   bits.SkipBits(16);  // syncword
-  const Ac3Channels channels = bsid == kEac3Bsid ? ReadEac3Bsi(bits) : ReadAc3Bsi(bits);
+  const SyncFrame read = bsid == kEac3Bsid ? ReadEac3Bsi(bits) : ReadAc3Bsi(bits);
   if (bits.overrun) return std::nullopt;
-  return channels;
+  return read;
+}
+
+// The places of the channels that the sync frames at the start of a sample state. In E-AC-3 the
+// first frame is of the first independent substream, and the frames of its dependent substreams
+// follow it, each adding the places of its chanmap that those before it lack. The frames after
+// those are of other programmes, or of later blocks of the same one.
+std::optional<ChannelPlaces> ReadSyncFrames(std::span<const uint8_t> sample) {
+  const auto first = ReadSyncFrame(sample);
+  if (!first) return std::nullopt;
+  ChannelPlaces places = first->places;
+  size_t offset = first->frameBytes;  // 0 for AC-3
+  while (offset != 0 && offset < sample.size()) {
+    const auto next = ReadSyncFrame(sample.subspan(offset));
+    if (!next || next->strmtyp != kEac3Dependent) break;
+    places |= next->places;
+    offset += next->frameBytes;
+  }
+  return places;
 }
 
 // The channel count of an AC-3 or E-AC-3 sample entry is 2 whatever the stream holds (ETSI TS 102
 // 366 Annex F), so the channels come from 'dac3', which only AC-3 has, or else from the first
-// frame. The frame's first bytes become the configuration.
+// sample. The first frame's first bytes become the configuration.
 void ProbeAc3(const MP4AudioProbeContext& context) {
   CStreamInfoAudio& stream = context.stream;
-  const std::span<const uint8_t> header =
-      context.sampleData.first(std::min(kAc3HeaderBytes, context.sampleData.size()));
-  CaptureConfig(stream, header);
+  CaptureConfig(stream,
+                context.sampleData.first(std::min(kAc3HeaderBytes, context.sampleData.size())));
 
-  std::optional<Ac3Channels> channels;
+  std::optional<ChannelPlaces> places;
   const CMP4SampleTableAtom* table = context.track.GetSampleTable();
   const CMP4SampleDescriptionAtom* description = table != nullptr ? table->stsd : nullptr;
-  if (stream.description.codec == "ac-3"_4cc && description != nullptr && description->dac3) {
-    channels = ReadAc3SpecificBox(description->dac3->body);
+  if (stream.description.codec == "ac-3"_4cc && description != nullptr && description->dac3 &&
+      description->dac3->HasChannels()) {
+    places = Ac3Channels{description->dac3->acmod, description->dac3->lfeon}.Places();
   }
-  if (!channels) channels = ReadSyncFrame(header);
-  if (channels) stream.description.channels = channels->Count();
+  if (!places) places = ReadSyncFrames(context.sampleData);
+  if (places) stream.description.channels = CountChannels(*places);
 }
 
 // The magic number of an AMR file (RFC 4867 5.1).

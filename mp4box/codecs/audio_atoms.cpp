@@ -2,20 +2,44 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "spl/syntax_reader.h"
 
 namespace {
 
+constexpr size_t kAc3FieldBytes = 3;
 constexpr size_t kDtsFieldBytes = 19;
 
+// The first bytes of a body, with zeros where a short one ends.
+template <size_t count>
+std::array<uint8_t, count> LeadingBytes(std::span<const uint8_t> body) {
+  std::array<uint8_t, count> bytes{};
+  std::copy_n(body.begin(), std::min(body.size(), count), bytes.begin());
+  return bytes;
+}
+
 }  // namespace
+
+Status CAC3SpecificBoxAtom::Read(CMP4BaseStream* stream) {
+  const Status status = RawBodyAtom::Read(stream);
+  if (status < 0) return status;
+
+  const auto fields = LeadingBytes<kAc3FieldBytes>(body);
+  SPL::SyntaxReader bits(fields.data(), fields.size(), false);
+  bits.U(2, fscod);
+  bits.U(5, bsid);
+  bits.U(3, bsmod);
+  bits.U(3, acmod);
+  bits.U(1, lfeon);
+  bits.U(5, bitRateCode);
+  return status;
+}
 
 Status CDTSSpecificBoxAtom::Read(CMP4BaseStream* stream) {
   if (const Status status = RawBodyAtom::Read(stream); status < 0) return status;
 
-  std::array<uint8_t, kDtsFieldBytes> fields{};
-  std::copy_n(body.begin(), std::min(body.size(), fields.size()), fields.begin());
+  const auto fields = LeadingBytes<kDtsFieldBytes>(body);
   SPL::SyntaxReader bits(fields.data(), fields.size(), false);
   bits.U(32, samplingFrequency);
   bits.U(32, maxBitrate);

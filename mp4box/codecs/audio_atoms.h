@@ -10,10 +10,23 @@ class CAMRSpecificBoxAtom : public RawBodyAtom {
   using RawBodyAtom::RawBodyAtom;
 };
 
-// 'dac3' (ETSI TS 102 366 F.4).
+// 'dac3' (ETSI TS 102 366 F.4). It is written as stored, whatever its fields say.
 class CAC3SpecificBoxAtom : public RawBodyAtom {
  public:
   using RawBodyAtom::RawBodyAtom;
+
+  // The fields that a short body lacks are 0.
+  Status Read(CMP4BaseStream* stream) override;
+
+  // Whether the body reaches lfeon, in its second byte, and so states the channels.
+  bool HasChannels() const { return body.size() >= 2; }
+
+  uint8_t fscod = 0;
+  uint8_t bsid = 0;
+  uint8_t bsmod = 0;
+  uint8_t acmod = 0;
+  uint8_t lfeon = 0;
+  uint8_t bitRateCode = 0;
 };
 
 // 'ddts' (ETSI TS 102 114 E.2.2.3). It is written from its fields, whatever `body` holds.

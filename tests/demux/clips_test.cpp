@@ -164,9 +164,13 @@ void ExpectAudioDescription(const MP4StreamDescription& found, const ClipStream&
   EXPECT_EQ(found.pcmMode != 0, isLinear);
   if (isLinear) {
     EXPECT_EQ(found.sampleBits, stream.bitsPerSample);
+  }
+  if (stream.codec.starts_with("pcm_")) {  // A-law and mu-law too, at the 8 bits of their codes
     EXPECT_EQ(found.byteRate, stream.sampleRate * stream.channels * stream.bitsPerSample / 8);
   }
   if (stream.codec == "aac") {
+    // The channels of the configuration, with the 16 bits that ffmpeg writes in every entry
+    EXPECT_EQ(found.byteRate, stream.sampleRate * stream.channels * 16 / 8);
     EXPECT_EQ(Bytes(found.rawDecoderConfig, found.rawDecoderConfig + found.rawDecoderConfigSize),
               stream.extradata);
   }

@@ -1,4 +1,5 @@
 #include "tests/demux/engine.h"
+#include "tests/support/eac3_frames.h"
 
 namespace test {
 namespace {
@@ -140,20 +141,39 @@ TEST(Descriptions, CountAudioFramesAtTheSampleRate) {
   EXPECT_EQ(stream.language, 4 << 10 | 5 << 5 | 21);
 }
 
-TEST(Descriptions, CountTheChannelsOfAc3InTheMovieBoxAndInFragments) {
-  // The first frames of 5.1 streams from ffmpeg. Their sample entries say 2 channels.
-  const std::pair<std::string_view, Bytes> streams[] = {
-      {"ac-3", Hex("0b7740b01e40ebf8403eff99c20fe1fc3f87f0f5")},
-      {"ec-3", Hex("0b77037f3f87c00020fc00000208000004001fcc")}};
-  for (const auto& [format, frame] : streams) {
+TEST(Descriptions, RateALawAndMuLawAtTheEightBitsOfTheirCodes) {
+  for (const std::string_view format : {"alaw", "ulaw"}) {
     SCOPED_TRACE(format);
-    const std::vector<Bytes> samples = {Cat(frame, Fill(40, 1)), Fill(60, 2)};
-    EXPECT_EQ(Describe(Audio({.format = format}, samples)).channels, 6);
+    Track track = Audio({.format = format}, Samples(4, 2));
+    track.timescale = 48000;
+    track.duration = 1;
+    const MP4StreamDescription stream = Describe(track);
+    EXPECT_EQ(stream.byteRate, 96'000u);  // 48,000 frames of two bytes
+    EXPECT_EQ(stream.sampleBits, 1u);
+  }
+}
+
+TEST(Descriptions, CountTheChannelsOfAc3InTheMovieBoxAndInFragments) {
+  // The first frames of 5.1 streams from ffmpeg, and 7.1 in two substreams. Their sample entries
+  // say 2 channels.
+  const struct {
+    std::string_view format;
+    Bytes frames;
+    uint8_t channels;
+  } streams[] = {
+      {"ac-3", Hex("0b7740b01e40ebf8403eff99c20fe1fc3f87f0f5"), 6},
+      {"ec-3", Hex("0b77037f3f87c00020fc00000208000004001fcc"), 6},
+      {"ec-3", Cat(Eac3({}), Eac3({.strmtyp = 1, .acmod = 2, .chanmap = kPlaceLrsRrs})), 8},
+  };
+  for (const auto& [format, frames, channels] : streams) {
+    SCOPED_TRACE(testing::Message() << format << " " << int{channels});
+    const std::vector<Bytes> samples = {Cat(frames, Fill(40, 1)), Fill(60, 2)};
+    EXPECT_EQ(Describe(Audio({.format = format}, samples)).channels, channels);
 
     const Track empty{.handler = "soun", .entry = SoundEntry({.format = format})};
     const Engine fragmented(Movie({empty}, {.extraMoov = Box("mvex", Trex({.duration = 1536})),
                                             .after = Fragment({{.samples = samples}})}));
-    EXPECT_EQ(fragmented.Streams().at(0).channels, 6);
+    EXPECT_EQ(fragmented.Streams().at(0).channels, channels);
   }
 }
 

@@ -32,6 +32,28 @@ TEST(RawBody, IsAbsentWhenTheSizeLies) {
   EXPECT_TRUE(damr->body.empty());
 }
 
+TEST(Ac3Box, DecodesItsFieldsAndHasChannelsOnlyAsFarAsLfeon) {
+  // fscod, bsid, bsmod, acmod, lfeon, bit_rate_code and 5 reserved bits
+  const Bytes fields = Bits().U(2, 1).U(5, 8).U(3, 5).U(3, 6).U(1, 1).U(5, 18).U(5, 0).ToBytes();
+  for (const Bytes& body : {fields, Cat(fields, Fill(2, 0xFF))}) {
+    const auto dac3 = ReadAs<CAC3SpecificBoxAtom>(Box("dac3", body));
+    ASSERT_EQ(dac3.status, MP4_STATUS_OK);
+    EXPECT_THAT(
+        std::tie(dac3->fscod, dac3->bsid, dac3->bsmod, dac3->acmod, dac3->lfeon, dac3->bitRateCode),
+        FieldsAre(1, 8, 5, 6, 1, 18));
+    EXPECT_TRUE(dac3->HasChannels());
+    EXPECT_EQ(dac3->body, body);
+  }
+
+  const auto twoBytes = ReadAs<CAC3SpecificBoxAtom>(Box("dac3", Slice(fields, 0, 2)));
+  EXPECT_TRUE(twoBytes->HasChannels());
+  EXPECT_THAT(std::tie(twoBytes->acmod, twoBytes->lfeon), FieldsAre(6, 1));
+  const auto oneByte = ReadAs<CAC3SpecificBoxAtom>(Box("dac3", Slice(fields, 0, 1)));
+  EXPECT_EQ(oneByte.status, MP4_STATUS_OK);
+  EXPECT_FALSE(oneByte->HasChannels());
+  EXPECT_THAT(std::tie(oneByte->fscod, oneByte->acmod, oneByte->lfeon), FieldsAre(1, 0, 0));
+}
+
 Bytes DtsFields() {
   return Cat(Words({48000, 1536000, 768000}), U8(24),
              Bits().U(2, 2).U(5, 17).U(1, 1).U(6, 41).U(14, 0x2013).U(1, 0).U(3, 5).ToBytes(),

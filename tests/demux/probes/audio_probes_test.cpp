@@ -6,6 +6,7 @@
 #include "mp4box/sample_entries/sample_entry_info.h"
 #include "tests/demux/probes/probing.h"
 #include "tests/mp4box/box_io.h"
+#include "tests/support/eac3_frames.h"
 #include "tests/support/failing_new.h"
 #include "tests/support/movie_builder.h"
 
@@ -130,6 +131,52 @@ TEST(AudioProbes, Ac3AndEac3CountTheChannelsOfTheFirstFrame) {
     const ProbeResult found = ProbeAudio({.codec = c.codec, .sample = Cat(frame, Fill(100, 1))});
     EXPECT_EQ(found.channels, c.channels);
     EXPECT_EQ(found.config, frame);
+  }
+}
+
+// Samples from the test builder. ffprobe counts the same channels in a stream of each whole one,
+// but for that of three dependent substreams, which it reports as stereo.
+TEST(AudioProbes, Eac3AddsThePlacesThatItsDependentSubstreamsMapTo) {
+  const Bytes surround = Eac3({});  // 5.1
+  const auto dependent = [](uint16_t chanmap, uint8_t acmod = 2) {
+    return Eac3({.strmtyp = 1, .acmod = acmod, .lfeon = false, .chanmap = chanmap});
+  };
+  const struct {
+    const char* layout;
+    Bytes sample;
+    uint8_t channels;
+  } cases[] = {
+      {"7.1", Cat(surround, dependent(kPlaceLrsRrs)), 8},
+      {"7.1 that replaces Ls and Rs",
+       Cat(surround, dependent(kPlaceLs | kPlaceRs | kPlaceLrsRrs, 6)), 8},
+      {"5.1 that replaces L and R", Cat(surround, dependent(kPlaceL | kPlaceR)), 6},
+      {"5.1 that replaces without a map",
+       Cat(surround, Eac3({.strmtyp = 1, .acmod = 2, .lfeon = false})), 6},
+      {"2/1 that replaces its surround channel",
+       Cat(Eac3({.acmod = 4, .lfeon = false}), dependent(kPlaceCs, 1)), 3},
+      {"2/1 with a top surround channel",
+       Cat(Eac3({.acmod = 4, .lfeon = false}), dependent(kPlaceTs, 1)), 4},
+      {"7.1 with compression",
+       Cat(surround, Eac3({.strmtyp = 1, .acmod = 2, .compr = 0xFF, .chanmap = kPlaceLrsRrs})), 8},
+      {"7.1 in mode 0, with compression",
+       Cat(surround, Eac3({.strmtyp = 1, .acmod = 0, .compr = 0xFF, .chanmap = kPlaceLrsRrs})), 8},
+      {"9.2 in three dependent substreams",
+       Cat(surround, dependent(kPlaceLrsRrs),
+           Eac3({.strmtyp = 1, .substreamid = 1, .acmod = 2, .chanmap = kPlaceLwRw}),
+           Eac3({.strmtyp = 1, .substreamid = 2, .acmod = 1, .chanmap = kPlaceLfe2})),
+       11},
+      {"7.1 before another programme",
+       Cat(surround, dependent(kPlaceLrsRrs), Eac3({.substreamid = 1}), dependent(kPlaceLwRw)), 8},
+      {"5.1 with a dependent frame cut in its bsi",
+       Cat(surround, Slice(dependent(kPlaceLrsRrs), 0, 8)), 6},
+      {"5.1 with a dependent frame after bytes that are no frame",
+       Cat(surround, Zeros(2), dependent(kPlaceLrsRrs)), 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    const ProbeResult found = ProbeAudio({.codec = "ec-3"_4cc, .sample = c.sample});
+    EXPECT_EQ(found.channels, c.channels);
+    EXPECT_EQ(found.config, Slice(c.sample, 0, 20));  // of the first frame alone
   }
 }
 
