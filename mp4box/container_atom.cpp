@@ -16,8 +16,12 @@ Status CMP4BaseContainerAtom::AppendChild(std::unique_ptr<CMP4BaseAtom> child) {
   return Append(childList, std::move(child));
 }
 
+// Most boxes have a few children: room for four at once spares a file of many small ones, such as
+// fragments, most of the allocations of growing lists.
 Status CMP4BaseContainerAtom::Append(ChildList& list, std::unique_ptr<CMP4BaseAtom> child) {
+  constexpr size_t kFirstRoom = 4;
   return GuardAllocation([&] {
+    if (list.capacity() == 0) list.reserve(kFirstRoom);
     list.push_back(std::move(child));
     return MP4_STATUS_OK;
   });

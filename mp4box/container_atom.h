@@ -2,6 +2,7 @@
 
 #include <concepts>
 #include <memory>
+#include <ranges>
 #include <vector>
 
 #include "mp4box/base_atom.h"
@@ -15,14 +16,15 @@ class CMP4BaseContainerAtom {
   // The first child of that type, or null.
   virtual CMP4BaseAtom* FindChild(FourCC childType) const;
 
-  // All children of a type for which the container is known to create a `Child`.
+  // All children of a type for which the container is known to create a `Child`: a view of
+  // `childList`, which allocates nothing.
   template <typename Child>
-  std::vector<const Child*> ChildrenOfType(FourCC childType) const {
-    std::vector<const Child*> children;
-    for (const auto& child : childList) {
-      if (child->GetType() == childType) children.push_back(static_cast<const Child*>(child.get()));
-    }
-    return children;
+  auto ChildrenOfType(FourCC childType) const {
+    return childList | std::views::filter([childType](const auto& child) {
+             return child->GetType() == childType;
+           }) |
+           std::views::transform(
+               [](const auto& child) { return static_cast<const Child*>(child.get()); });
   }
 
   // The child is gone if this fails.
