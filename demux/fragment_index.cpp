@@ -28,26 +28,38 @@ MP4FragmentDefaults GetTrackFragmentDefaults(const CTrackFragmentHeaderAtom& tfh
   return defaults;
 }
 
-// Gives sample `i` all four of its fields. A size or duration that is stated nowhere is 0.
-MP4TrunSample ResolveSample(const Run& run, uint32_t i, const MP4FragmentDefaults& defaults) {
-  MP4TrunSample sample = run.GetSample(i);
-  if (!run.Has(Run::kSampleDurationPresent)) sample.duration = defaults.defaultDuration.value_or(0);
-  if (!run.Has(Run::kSampleSizePresent)) sample.size = defaults.defaultSize.value_or(0);
-  if (!run.Has(Run::kSampleFlagsPresent)) sample.flags = defaults.defaultFlags;
-  if (i == 0 && run.Has(Run::kFirstSampleFlagsPresent)) sample.flags = run.firstSampleFlags;
-  return sample;
-}
+// Gives each sample of a run all four of its fields; a size or duration stated nowhere is 0.
+class RunSamples {
+ public:
+  RunSamples(const Run& samplesOf, const MP4FragmentDefaults& defaults)
+      : run(samplesOf),
+        fallback{.duration = defaults.defaultDuration.value_or(0),
+                 .size = defaults.defaultSize.value_or(0),
+                 .flags = defaults.defaultFlags} {}
+
+  MP4TrunSample operator[](uint32_t i) const {
+    MP4TrunSample sample = i < run.samples.size() ? run.samples[i] : MP4TrunSample{};
+    if (!run.Has(Run::kSampleDurationPresent)) sample.duration = fallback.duration;
+    if (!run.Has(Run::kSampleSizePresent)) sample.size = fallback.size;
+    if (!run.Has(Run::kSampleFlagsPresent)) sample.flags = fallback.flags;
+    if (i == 0 && run.Has(Run::kFirstSampleFlagsPresent)) sample.flags = run.firstSampleFlags;
+    return sample;
+  }
+
+ private:
+  const Run& run;
+  MP4TrunSample fallback;
+};
 
 // The duration that most samples of a run state, leaving out those that state none; of equally
 // many, the shortest.
 uint32_t CommonDuration(const Run& run, const MP4FragmentDefaults& defaults) {
-  if (!run.Has(Run::kSampleDurationPresent)) return ResolveSample(run, 0, defaults).duration;
+  const RunSamples samples(run, defaults);
+  if (!run.Has(Run::kSampleDurationPresent)) return samples[0].duration;
   std::vector<uint32_t> durations;
   durations.reserve(run.sampleCount);
   for (uint32_t i = 0; i < run.sampleCount; ++i) {
-    if (const uint32_t duration = run.GetSample(i).duration; duration != 0) {
-      durations.push_back(duration);
-    }
+    if (const uint32_t duration = samples[i].duration; duration != 0) durations.push_back(duration);
   }
   std::ranges::sort(durations);
   uint32_t common = 0;
@@ -178,15 +190,15 @@ MP4SampleIndexEntry* CMP4MovieParser::FindLatestSample(MovieTrack& track) {
   return track.latestSample ? &sampleIndex[*track.latestSample] : nullptr;
 }
 
-// Moves `dataPosition` past the run, also when its track is one that is not indexed.
+// Moves `dataPosition` past the run, also when its track is one that is not indexed. What the
+// samples add to their track is summed here and stored once.
 Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run& run,
                                        uint64_t& dataPosition) {
   const MP4FragmentDefaults& defaults = fragment.defaults;
+  const RunSamples samples(run, defaults);
   const double timescale = fragment.timed != nullptr ? fragment.timed->box.GetMediaTimescale() : 0;
   if (timescale == 0 || run.sampleCount == 0) {
-    for (uint32_t i = 0; i < run.sampleCount; ++i) {
-      dataPosition += ResolveSample(run, i, defaults).size;
-    }
+    for (uint32_t i = 0; i < run.sampleCount; ++i) dataPosition += samples[i].size;
     return MP4_STATUS_OK;
   }
   if ((!run.Has(Run::kSampleDurationPresent) && !defaults.defaultDuration) ||
@@ -201,40 +213,60 @@ Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run&
   // A video run is taken for one GOP, unless it flags each of its samples or says that it starts
   // inside one. Default flags alone would not do: many writers leave them 0, which calls every
   // picture a sync sample.
-  const bool isOneGop = !run.Has(Run::kSampleFlagsPresent) &&
-                        (ResolveSample(run, 0, defaults).flags & kSampleIsNonSync) == 0;
+  const bool isOneGop =
+      !run.Has(Run::kSampleFlagsPresent) && (samples[0].flags & kSampleIsNonSync) == 0;
   const uint64_t runStart = dataPosition;
   // Writers often give the first audio sample a duration of its own, so a frame is what most last.
   if (track.summary.handlerType == "soun"_4cc && track.fragmentSampleDuration == 0) {
     track.fragmentSampleDuration = CommonDuration(run, defaults);
   }
 
+  const uint32_t firstNumber = static_cast<uint32_t>(summary.sampleCount);
+  uint64_t position = dataPosition;
+  uint64_t decodeTime = track.nextDecodeTime;
+  uint64_t syncOffset = track.syncOffset;
+  uint64_t totalBytes = summary.totalBytes;
+  double duration = summary.duration;
+  uint32_t maxSize = summary.maxFragmentSampleSize;
+  double longest = longestDuration;
+  MP4SampleIndexEntry* const entries = &sampleIndex[fillPosition];
   for (uint32_t i = 0; i < run.sampleCount; ++i) {
-    const MP4TrunSample sample = ResolveSample(run, i, defaults);
-    MP4SampleIndexEntry entry{};
-    entry.trackId = track.summary.trackId;
-    entry.decodeNumber = entry.presentationNumber = static_cast<uint32_t>(summary.sampleCount);
-    entry.fileOffset = dataPosition;
-    entry.size = sample.size;
-    entry.duration = sample.duration / timescale;
-    entry.time = track.origin + static_cast<double>(track.nextDecodeTime) / timescale +
-                 sample.compositionOffset / timescale;
+    const MP4TrunSample sample = samples[i];
+    MP4SampleIndexEntry& entry = entries[i];
+    entry = {.trackId = track.summary.trackId,
+             .decodeNumber = firstNumber + i,
+             .presentationNumber = firstNumber + i,
+             .fileOffset = position,
+             .syncOffset = 0,
+             .isSync = false,
+             .size = sample.size,
+             .duration = sample.duration / timescale,
+             .time = track.origin + static_cast<double>(decodeTime) / timescale +
+                     sample.compositionOffset / timescale,
+             .frameCount = 0};
     if (isVideo) {
-      entry.isSync = isOneGop ? dataPosition == runStart : (sample.flags & kSampleIsNonSync) == 0;
-      if (entry.isSync || track.syncOffset == 0) track.syncOffset = dataPosition;
-      entry.syncOffset = track.syncOffset;
+      entry.isSync = isOneGop ? position == runStart : (sample.flags & kSampleIsNonSync) == 0;
+      if (entry.isSync || syncOffset == 0) syncOffset = position;
+      entry.syncOffset = syncOffset;
     }
-    track.latestSample = fillPosition;
-    sampleIndex[fillPosition++] = entry;
-
-    summary.sampleCount += 1;
-    summary.totalBytes += entry.size;
-    summary.duration += entry.duration;
-    summary.maxFragmentSampleSize = std::max(summary.maxFragmentSampleSize, entry.size);
-    fragment.counted->smallestOffset = std::min(fragment.counted->smallestOffset, dataPosition);
-    longestDuration = std::max(longestDuration, entry.time + entry.duration);
-    track.nextDecodeTime += sample.duration;
-    dataPosition += sample.size;
+    totalBytes += entry.size;
+    duration += entry.duration;
+    maxSize = std::max(maxSize, entry.size);
+    longest = std::max(longest, entry.time + entry.duration);
+    decodeTime += sample.duration;
+    position += sample.size;
   }
+
+  fragment.counted->smallestOffset = std::min(fragment.counted->smallestOffset, dataPosition);
+  track.latestSample = fillPosition + run.sampleCount - 1;
+  fillPosition += run.sampleCount;
+  summary.sampleCount += run.sampleCount;
+  summary.totalBytes = totalBytes;
+  summary.duration = duration;
+  summary.maxFragmentSampleSize = maxSize;
+  longestDuration = longest;
+  track.nextDecodeTime = decodeTime;
+  track.syncOffset = syncOffset;
+  dataPosition = position;
   return MP4_STATUS_OK;
 }

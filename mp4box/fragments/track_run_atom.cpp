@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <span>
+
+#include "spl/big_endian.h"
 
 Status CTrackFragmentRunAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
@@ -26,28 +29,38 @@ uint64_t CTrackFragmentRunAtom::GetRecordSize() const {
   return sizeof(uint32_t) * static_cast<uint64_t>(std::popcount(flags & kPerSample));
 }
 
+// The records, as stored, fill the front of the samples' room and are spread out from the back, so
+// that each is read before a sample takes its place: a record is at most as long as a sample.
 void CTrackFragmentRunAtom::ReadRecords(BodyReader& body, uint64_t bytesInSource) {
   const uint64_t recordSize = GetRecordSize();
   const uint64_t declared = sampleCount * recordSize;
   if (declared > body.Left()) return body.Discard(declared);  // an overrun
 
   sampleCount = static_cast<uint32_t>(std::min(declared, bytesInSource) / recordSize);
-  std::vector<uint32_t> words;
-  body.Table<uint32_t>(words, sampleCount * recordSize / sizeof(uint32_t));
-  body.Discard(declared - sampleCount * recordSize);
-  if (body.Failed()) return;
-
   body.Fail(GuardAllocation([this] {
     samples.resize(sampleCount);
     return MP4_STATUS_OK;
   }));
-  const uint32_t* word = words.data();
-  for (MP4TrunSample& sample : samples) {
-    if (Has(kSampleDurationPresent)) sample.duration = *word++;
-    if (Has(kSampleSizePresent)) sample.size = *word++;
-    if (Has(kSampleFlagsPresent)) sample.flags = *word++;
+  static_assert(sizeof(MP4TrunSample) == 16);
+  auto* const room = reinterpret_cast<uint8_t*>(samples.data());
+  body.Bytes(std::span(room, samples.size() * recordSize));
+  body.Discard(declared - sampleCount * recordSize);
+  if (body.Failed()) return samples.clear();
+
+  const auto field = [](const uint8_t*& record) {
+    const uint32_t value = SPL::LoadBigEndian<uint32_t>(record);
+    record += sizeof value;
+    return value;
+  };
+  for (size_t i = samples.size(); i-- > 0;) {
+    const uint8_t* record = room + i * recordSize;
+    MP4TrunSample sample;
+    if (Has(kSampleDurationPresent)) sample.duration = field(record);
+    if (Has(kSampleSizePresent)) sample.size = field(record);
+    if (Has(kSampleFlagsPresent)) sample.flags = field(record);
     if (Has(kSampleCompositionOffsetPresent)) {
-      sample.compositionOffset = static_cast<int32_t>(*word++);
+      sample.compositionOffset = static_cast<int32_t>(field(record));
     }
+    samples[i] = sample;
   }
 }
