@@ -51,6 +51,10 @@ class ParserInput {
   // Reads once, to add to the buffered bytes. It is no failure if there are no more.
   bool Refill() { return RefillUpTo(buffer->data.size()); }
 
+  // Reads stop at that offset of the file, for an owner that knows where the bytes that it needs
+  // end: neither a refill nor a new position reads beyond it.
+  void ReadNoFurtherThan(uint64_t offset) { readEnd = offset; }
+
   // Keeps the bytes from `first` on for `holder`, the one holder at a time, when the buffer is
   // refilled: they move to its start then, with the unread ones. Once the cursor has passed `first`
   // the held bytes are those from there to the cursor. Fails, and keeps nothing, if `first` is not
@@ -73,13 +77,13 @@ class ParserInput {
   // Stands at the start of that file afterwards, or else has failed.
   bool SwitchFile(size_t fileIndex);
 
-  // Moves within the current file, without a read if the buffer holds at least a 32-bit field from
-  // there on. An input that has failed stays so.
+  // Moves within the current file. Among the buffered bytes, or just after them, it neither reads
+  // nor seeks: a refill reads on from where the file stands. Elsewhere it seeks and reads. An input
+  // that has failed stays so.
   bool MoveTo(uint64_t offset) {
     if (error) return false;
-    constexpr uint64_t kLeastUseful = 4;
     const uint64_t place = offset - (fileOffset - cursor);
-    if (place >= end || end - place < kLeastUseful) return SetPosition(currentFile, offset);
+    if (place > end || end == 0) return SetPosition(currentFile, offset);
     cursor = place;
     fileOffset = offset;
     return true;
@@ -109,6 +113,7 @@ class ParserInput {
   uint64_t fileOffset = 0;  // of the byte at `cursor`; the file stands at that of `end`
   size_t cursor = 0;        // the unread bytes of the buffer
   size_t end = 0;
+  uint64_t readEnd = UINT64_MAX;
   std::optional<size_t> held;  // where the held bytes begin
   const void* heldBy = nullptr;
   bool sleeping = false;
