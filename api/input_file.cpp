@@ -25,6 +25,7 @@ std::string Printable(const mp4dmux_wchar* name) { return platform::ToNarrow(nam
 
 bool InputFile::Open(const FileName& name) {
   Close();
+  descriptorPosition = 0;
   open = std::visit([this](const auto& text) { return OpenByName(text.data()); }, name);
   return open;
 }
@@ -69,7 +70,10 @@ bool InputFile::Seek(uint64_t position) {
   if (const auto& io = host.externalIo) {
     return io->pfn_vl_external_seek(io->context, extHandle, position) == 0;
   }
-  if (!host.UsesExternalIo()) return platform::SeekDescriptor(fileHandle, position);
+  if (!host.UsesExternalIo()) {
+    descriptorPosition = position;
+    return true;
+  }
   return host.settings.seekCallback(host.settings.callbackContext,
                                     static_cast<uint32_t>(fileHandle), position) == 0;
 }
@@ -83,7 +87,8 @@ int64_t InputFile::Read(uint8_t* buffer, uint64_t size) {
     count = host.settings.readCallback(host.settings.callbackContext,
                                        static_cast<uint32_t>(fileHandle), buffer, asked);
   } else {
-    count = platform::ReadDescriptor(fileHandle, buffer, asked);
+    count = platform::ReadDescriptorAt(fileHandle, buffer, asked, descriptorPosition);
+    if (count > 0) descriptorPosition += static_cast<uint64_t>(count);
   }
   return count <= asked ? count : -1;
 }

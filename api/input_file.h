@@ -30,6 +30,7 @@ class InputFile {
 
   const Host& host;
   bool open = false;
-  int32_t fileHandle = -1;  // a descriptor, or a handle of the flat callbacks
-  uint64_t extHandle = 0;   // a handle of the I/O structure
+  int32_t fileHandle = -1;          // a descriptor, or a handle of the flat callbacks
+  uint64_t extHandle = 0;           // a handle of the I/O structure
+  uint64_t descriptorPosition = 0;  // where the next read of a descriptor starts
 };

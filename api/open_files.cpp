@@ -4,6 +4,7 @@
 
 #include "api/file_list.h"
 #include "api/parser_input.h"
+#include "spl/saturate.h"
 
 namespace {
 
@@ -18,13 +19,21 @@ class MP4DataReader final : public IMP4DataReader {
     return input.MoveTo(position) ? MP4_STATUS_OK : MP4_STATUS_INVALID_ARGUMENT;
   }
 
+  void ExpectReads(uint64_t position, uint64_t size) override {
+    expectedFirst = position;
+    expectedEnd = SPL::SaturatingAdd(position, size);
+  }
+
   // The file may end among the bytes asked for; the rest are 0 then. If it ends before them, the
   // host is spared a seek whose refusal would look like an I/O error.
   Status Read(uint8_t* buffer, int32_t size, uint64_t position, uint32_t* bytesRead) override {
     *bytesRead = 0;
-    if (size < 1 || position >= GetSize() || !input.MoveTo(position)) {
-      return MP4_STATUS_INVALID_ARGUMENT;
-    }
+    if (size < 1 || position >= GetSize()) return MP4_STATUS_INVALID_ARGUMENT;
+    // Past the bytes asked for, the input reads ahead only as far as the next reads are expected.
+    const uint64_t end = SPL::SaturatingAdd(position, static_cast<uint64_t>(size));
+    const bool expected = position >= expectedFirst && position < expectedEnd;
+    input.ReadNoFurtherThan(expected ? std::max(end, expectedEnd) : end);
+    if (!input.MoveTo(position)) return MP4_STATUS_INVALID_ARGUMENT;
 
     std::span wanted(buffer, static_cast<size_t>(size));
     while (!wanted.empty()) {
@@ -42,6 +51,8 @@ class MP4DataReader final : public IMP4DataReader {
 
  private:
   ParserInput& input;
+  uint64_t expectedFirst = 0;
+  uint64_t expectedEnd = UINT64_MAX;
 };
 
 bool OpenListFile(const Host& host, MP4ListFile& file) {

@@ -72,8 +72,10 @@ bool ParserInput::Load() {
 }
 
 uint64_t ParserInput::ReadLimit() const {
-  return extent == Extent::kWholeFile ? CurrentFile().fileSize
-                                      : SPL::SaturatingAdd(CurrentFile().mediaDataLast, 1);
+  const uint64_t extentEnd = extent == Extent::kWholeFile
+                                 ? CurrentFile().fileSize
+                                 : SPL::SaturatingAdd(CurrentFile().mediaDataLast, 1);
+  return std::min(extentEnd, readEnd);
 }
 
 bool ParserInput::Widen(uint64_t wanted) {

@@ -65,6 +65,10 @@ class ParserInput {
   // Reads once, to add to the buffered bytes. It is no failure if there are no more.
   bool Refill() { return RefillUpTo(buffer->data.size()); }
 
+  // Reads stop at that offset of the file, for an owner that knows where the bytes that it needs
+  // end: neither a refill nor a new position reads beyond it.
+  void ReadNoFurtherThan(uint64_t offset) { readEnd = offset; }
+
   // A pushed sample can stay where it was read, also one of several pieces that lie there one after
   // another, and is then handed out from there. The input holds the bytes of one sample at a time,
   // from its first piece on, and keeps them when it reads more. They move to the sample's own
@@ -97,13 +101,13 @@ class ParserInput {
   // Stands at the start of that file afterwards, or else has failed.
   bool SwitchFile(size_t fileIndex);
 
-  // Moves within the current file, without a read if the buffer holds at least a 32-bit field from
-  // there on. An input that has failed stays so.
+  // Moves within the current file. Among the buffered bytes, or just after them, it neither reads
+  // nor seeks: a refill reads on from where the file stands. Elsewhere it seeks and reads. An input
+  // that has failed stays so.
   bool MoveTo(uint64_t offset) {
     if (error) return false;
-    constexpr uint64_t kLeastUseful = 4;
     const uint64_t place = offset - (fileOffset - cursor);
-    if (place >= end || end - place < kLeastUseful) return SetPosition(currentFile, offset);
+    if (place > end || end == 0) return SetPosition(currentFile, offset);
     cursor = place;
     fileOffset = offset;
     return true;
@@ -136,6 +140,7 @@ class ParserInput {
   size_t end = 0;
   SampleBuffer* holder = nullptr;  // of the held bytes, which begin at `heldFrom`
   size_t heldFrom = 0;
+  uint64_t readEnd = UINT64_MAX;
   bool sleeping = false;
   bool sleptOnBytes = false;  // which a wake must find again
 };

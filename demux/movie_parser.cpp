@@ -7,8 +7,12 @@
 #include "mp4box/extended_atom.h"
 #include "mp4box/headers/file_type_atom.h"
 #include "mp4box/opaque_atoms.h"
+#include "spl/saturate.h"
 
 namespace {
+
+// Size, type, 64-bit size and the type of a 'uuid' box.
+constexpr uint64_t kLargestBoxHeader = 32;
 
 template <typename Box>
 Status ReadAndDrop(const CMP4BaseAtom& header, CMP4BaseStream& stream) {
@@ -48,10 +52,12 @@ Status CMP4MovieParser::Parse(MP4FileInfo* fileInfo) {
 
 Status CMP4MovieParser::ReadTopLevelBoxes() {
   const bool stopAtMediaData = owner.GetFlags().stopAtMediaData != 0;
+  stream.ExpectReads(kLargestBoxHeader);
   Status status = MP4_STATUS_OK;
   while (status == MP4_STATUS_OK && !(stopAtMediaData && mediaDataSeen && movie)) {
     status = ReadNextTopLevelBox();
   }
+  stream.ExpectReads(0);  // the probes read samples next, each where it lies
   return status;
 }
 
@@ -60,6 +66,13 @@ Status CMP4MovieParser::ReadNextTopLevelBox() {
   const Status status = header.Read(&stream);
   if (status < 0) return MP4_STATUS_NO_MEMORY;  // whatever is wrong with the header
   if (status == MP4_STATUS_END_OF_DATA) return status;
+
+  // Only the headers and the bodies that are parsed are read: a box that is passed over, such as
+  // 'mdat', is sought past. As fragments follow one another in boxes of about one size, the next
+  // header comes with as many bytes as the last 'moof' had, which mostly bring in its whole box.
+  const uint64_t body = header.GetSize() - std::min(header.GetSize(), header.GetBytesRead());
+  const uint64_t nextBox = SPL::SaturatingAdd(kLargestBoxHeader, lastFragmentSize);
+  stream.ExpectReads(SPL::SaturatingAdd(body, nextBox));
 
   switch (header.GetType()) {
     case "moov"_4cc: return ReadMovie(header);
@@ -87,6 +100,7 @@ Status CMP4MovieParser::ReadMovie(const CMP4BaseAtom& header) {
 }
 
 Status CMP4MovieParser::ReadFragment(const CMP4BaseAtom& header) {
+  lastFragmentSize = header.GetSize();
   auto box = std::make_unique<CMovieFragmentAtom>(header);
   const Status status = ReadBody(*box, stream);
   if (status == MP4_STATUS_OK) {

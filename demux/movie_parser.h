@@ -103,6 +103,7 @@ class CMP4MovieParser {
   std::vector<std::unique_ptr<CMovieFragmentAtom>> fragments;
   bool endsWithFragment = false;  // no 'moov', 'mdat' or 'pdin' was kept after the last of them
   bool mediaDataSeen = false;
+  uint64_t lastFragmentSize = 0;  // of the latest 'moof', as a guess at the next
   uint64_t firstMediaDataStart = 0;
   uint64_t lastMediaDataByte = 0;
 

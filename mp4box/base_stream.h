@@ -37,6 +37,12 @@ class CMP4BaseStream {
   // Skips `count` bytes, or with MP4_STATUS_END_OF_DATA as many as are left.
   Status SkipUpTo(uint64_t count);
 
+  // Tells a reader that the next reads lie within `count` bytes from the position, so that it reads
+  // no further ahead (see IMP4DataReader::ExpectReads).
+  void ExpectReads(uint64_t count) {
+    if (reader != nullptr) reader->ExpectReads(position, count);
+  }
+
   // A number that the end of the data cuts short reads as 0, uses up the bytes that are left and
   // gives MP4_STATUS_END_OF_DATA.
   Status ReadU8(uint8_t* value);

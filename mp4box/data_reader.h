@@ -14,6 +14,12 @@ class IMP4DataReader {
 
   virtual Status Seek(uint64_t position) = 0;
 
+  // Says that the next reads lie within `size` bytes from `position`, so that a reader which reads
+  // ahead reads no further than their end, and what lies beyond, such as media data, stays unread.
+  // It changes no result: a read elsewhere is served as well, and reads just the bytes that it asks
+  // for. Until this is called, a reader may read ahead as far as it likes.
+  virtual void ExpectReads(uint64_t /*position*/, uint64_t /*size*/) {}
+
  protected:
   ~IMP4DataReader() = default;
 };

@@ -109,7 +109,7 @@ typedef struct mp4dmux_settings {
   uint64_t fileSize;                      /* of every media file that the host reads */
 
   uint8_t stopAtMediaData; /* non-zero: an open reads no further than a 'moov' and an 'mdat' */
-  uint32_t openBufferSize; /* bytes that an open reads at a time; 0 means 2 MiB */
+  uint32_t openBufferSize; /* bytes that an open reads at most at a time; 0 means 2 MiB */
   uint8_t reserved[55];
 } mp4dmux_settings;
 

@@ -25,10 +25,10 @@ std::FILE* OpenStream(const char* name);
 std::FILE* OpenStream(const mp4dmux_wchar* name);
 
 // Unbuffered reading, which leaves others free to write the file. Negative results are failures.
+// A read starts at `position`, wherever an earlier one left off.
 int OpenDescriptor(const char* name);
 int OpenDescriptor(const mp4dmux_wchar* name);
-bool SeekDescriptor(int descriptor, uint64_t position);
-int32_t ReadDescriptor(int descriptor, void* buffer, uint32_t size);
+int32_t ReadDescriptorAt(int descriptor, void* buffer, uint32_t size, uint64_t position);
 void CloseDescriptor(int descriptor);
 
 }  // namespace platform

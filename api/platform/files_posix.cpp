@@ -90,15 +90,13 @@ std::optional<uint64_t> FileSize(const mp4dmux_wchar* name) {
 std::FILE* OpenStream(const mp4dmux_wchar* name) { return OpenStream(ToNarrow(name).c_str()); }
 int OpenDescriptor(const mp4dmux_wchar* name) { return OpenDescriptor(ToNarrow(name).c_str()); }
 
-bool SeekDescriptor(int descriptor, uint64_t position) {
+// One call, where a seek and a read would be two.
+int32_t ReadDescriptorAt(int descriptor, void* buffer, uint32_t size, uint64_t position) {
   const auto offset = static_cast<off_t>(position);
-  return offset >= 0 && lseek(descriptor, offset, SEEK_SET) == offset;
-}
-
-int32_t ReadDescriptor(int descriptor, void* buffer, uint32_t size) {
+  if (offset < 0) return -1;
   ssize_t count = 0;
   do {
-    count = read(descriptor, buffer, size);
+    count = pread(descriptor, buffer, size, offset);
   } while (count < 0 && errno == EINTR);
   return static_cast<int32_t>(count);
 }

@@ -49,12 +49,9 @@ std::FILE* OpenStream(const mp4dmux_wchar* name) { return _wfopen(name, L"rb"); 
 int OpenDescriptor(const char* name) { return _sopen(name, kOpenFlags, _SH_DENYNO); }
 int OpenDescriptor(const mp4dmux_wchar* name) { return _wsopen(name, kOpenFlags, _SH_DENYNO); }
 
-bool SeekDescriptor(int descriptor, uint64_t position) {
+int32_t ReadDescriptorAt(int descriptor, void* buffer, uint32_t size, uint64_t position) {
   const auto offset = static_cast<int64_t>(position);
-  return offset >= 0 && _lseeki64(descriptor, offset, SEEK_SET) == offset;
-}
-
-int32_t ReadDescriptor(int descriptor, void* buffer, uint32_t size) {
+  if (offset < 0 || _lseeki64(descriptor, offset, SEEK_SET) != offset) return -1;
   return _read(descriptor, buffer, size);
 }
 

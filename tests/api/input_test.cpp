@@ -144,6 +144,32 @@ TEST(Input, ReadsNoFurtherThanTheMediaData) {
   EXPECT_EQ(host.readEnd, file.mediaDataStart + Join(ManySamples()).size());
 }
 
+// The media data of these is a megabyte, less than one read of the open's buffer; the boxes that
+// index it and the samples that describe its stream take about a hundredth of that.
+TEST(Input, OpenReadsTheBoxesThatItIndexesAndSeeksPastTheMediaData) {
+  const std::vector<Bytes> samples = Samples(1000, 1200);
+  std::vector<Bytes> fragments;
+  for (uint32_t i = 0; i < 40; ++i) {
+    const std::vector<Bytes> run(samples.begin() + i * 25, samples.begin() + i * 25 + 25);
+    fragments.push_back(Fragment({{.samples = run}}, i + 1));
+  }
+  const MovieFile files[] = {
+      Movie({Video(samples)}),
+      Movie({Video({})}, {.moovFirst = true,
+                          .extraMoov = Box("mvex", Trex({.duration = 40})),
+                          .after = Join(fragments)}),
+  };
+  for (const MovieFile& file : files) {
+    for (const BackEnd backEnd : {BackEnd::kCallbacks, BackEnd::kIoStruct}) {
+      SCOPED_TRACE(testing::Message() << backEnd << ", " << file.Size() << " bytes");
+      FakeHost host(backEnd);
+      ASSERT_EQ(host.Open(host.AddFile("a.mp4", file)), kOk);
+      EXPECT_EQ(+host.Info(0).sampleCount, samples.size());
+      EXPECT_LT(host.bytesRead, file.Size() / 20);
+    }
+  }
+}
+
 TEST(Input, SeeksBeforeTheNextReadIfAsked) {
   FakeHost host;
   ASSERT_EQ(host.Open(host.AddFile("a.mp4", Movie({Video(ManySamples())}))), kOk);

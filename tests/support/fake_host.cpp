@@ -189,6 +189,7 @@ struct HostServices {
     std::ranges::copy(bytes, static_cast<uint8_t*>(buffer));
     file->position += bytes.size();
     host.readEnd = file->position;
+    host.bytesRead += bytes.size();
     host.largestRead = std::max<size_t>(host.largestRead, size);
     return static_cast<int32_t>(bytes.size());
   }

@@ -117,7 +117,8 @@ class FakeHost {
   size_t bytesAllocated = 0;
   size_t largestBlock = 0;
   size_t largestRead = 0;
-  uint64_t readEnd = 0;  // the file position after the last read
+  uint64_t bytesRead = 0;  // by all reads
+  uint64_t readEnd = 0;    // the file position after the last read
 
  private:
   friend struct HostServices;
