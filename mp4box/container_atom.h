@@ -2,7 +2,6 @@
 
 #include <concepts>
 #include <memory>
-#include <ranges>
 #include <vector>
 
 #include "mp4box/base_atom.h"
@@ -16,15 +15,13 @@ class CMP4BaseContainerAtom {
   // The first child of that type, or null.
   virtual CMP4BaseAtom* FindChild(FourCC childType) const;
 
-  // All children of a type for which the container is known to create a `Child`: a view of
-  // `childList`, which allocates nothing.
+  // All children of a type for which the container is known to create a `Child`, as a range over
+  // `childList` that allocates nothing.
   template <typename Child>
-  auto ChildrenOfType(FourCC childType) const {
-    return childList | std::views::filter([childType](const auto& child) {
-             return child->GetType() == childType;
-           }) |
-           std::views::transform(
-               [](const auto& child) { return static_cast<const Child*>(child.get()); });
+  class Children;
+  template <typename Child>
+  Children<Child> ChildrenOfType(FourCC childType) const {
+    return {childList, childType};
   }
 
   // The child is gone if this fails.
@@ -38,6 +35,43 @@ class CMP4BaseContainerAtom {
   static Status Append(ChildList& list, std::unique_ptr<CMP4BaseAtom> child);
   static bool Remove(ChildList& list, const CMP4BaseAtom* child);
   void WriteChildren(BodyWriter& body);
+};
+
+template <typename Child>
+class CMP4BaseContainerAtom::Children {
+  using List = decltype(CMP4BaseContainerAtom::childList);
+
+ public:
+  class Iterator {
+   public:
+    Iterator(List::const_iterator first, List::const_iterator last, FourCC childType)
+        : at(first), end(last), type(childType) {
+      Skip();
+    }
+    const Child* operator*() const { return static_cast<const Child*>(at->get()); }
+    Iterator& operator++() {
+      ++at;
+      Skip();
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return at == other.at; }
+
+   private:
+    void Skip() {
+      while (at != end && (*at)->GetType() != type) ++at;
+    }
+    List::const_iterator at;
+    List::const_iterator end;
+    FourCC type;
+  };
+
+  Children(const List& children, FourCC childType) : list(children), type(childType) {}
+  Iterator begin() const { return {list.begin(), list.end(), type}; }
+  Iterator end() const { return {list.end(), list.end(), type}; }
+
+ private:
+  const List& list;
+  FourCC type;
 };
 
 // A box whose body is a sequence of boxes. A concrete container maps child types to creators in
