@@ -38,6 +38,7 @@ struct MovieTrack {
 struct TrackPlacement {
   double delay = 0;       // by empty edits
   double mediaStart = 0;  // the media time at which it begins
+  bool edited = false;    // an edit says so
 };
 
 // Opens one file: reads its top-level boxes (movie_parser.cpp), indexes the samples of its tracks

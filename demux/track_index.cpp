@@ -36,6 +36,7 @@ TrackPlacement PlaceTrack(const CMP4TrackAtom& track, uint32_t movieTimescale) {
     }
     if (mediaTime >= 0 && edit.mediaRateInteger == 1) {
       placement.mediaStart = static_cast<double>(mediaTime) / timescale;
+      placement.edited = true;
     }
     break;
   }
@@ -192,9 +193,10 @@ Status CMP4MovieParser::IndexMovieTracks() {
 }
 
 // Composition offsets place each picture later than its decoding (ISO/IEC 14496-12 8.6.1.3), and
-// an edit usually takes the first offset back off. A track without such an edit that is the only
-// one of its movie is moved so that its first picture shown stands at the start; beside other
-// tracks it keeps its place, which is theirs too.
+// an edit usually takes the first offset back off. One that starts the media at time 0 leaves that
+// to the reader, as does a track without an edit that is the only one of its movie: such a track
+// starts with its first picture shown. Beside other tracks, one without an edit keeps its place,
+// which is theirs too.
 Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& merger,
                                               const TrackPlacement& placement) {
   CMP4SampleTableAtom& table = *track.box.GetSampleTable();
@@ -203,7 +205,7 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& me
   const uint32_t count = table.GetSampleCount();
   const uint32_t offsetRuns = table.ctts != nullptr ? table.ctts->entryCount : 0;
   const bool reordered = count != 0 && offsetRuns >= 2;
-  const bool movesToStart = soleTrack && placement.mediaStart == 0;
+  const bool movesToStart = placement.mediaStart == 0 && (placement.edited || soleTrack);
   // A single offset delays every picture alike, which moving to the start would take back off.
   const bool offsetsApply = reordered || (offsetRuns == 1 && !movesToStart);
   HostBlock<uint32_t> positions;

@@ -110,7 +110,8 @@ TEST(TrackIndex, StartsWhereItsEmptyEditsAndItsFirstEditOfMediaPlaceIt) {
 
 // Beside other tracks, moving a track so that its first picture stands at 0 would part it from
 // them: without an edit, its pictures keep their composition offsets, as do those of a track whose
-// single offset the edit does not take back.
+// single offset the edit does not take back. An edit from media time 0 starts the track with its
+// first picture, as players show it.
 TEST(TrackIndex, KeepsEachTrackInItsPlaceBesideTheOthers) {
   const Track audio{.handler = "soun", .samples = Samples(3, 7)};
   const auto timesWith = [&](std::vector<int32_t> offsets, std::optional<int64_t> editStart) {
@@ -121,7 +122,10 @@ TEST(TrackIndex, KeepsEachTrackInItsPlaceBesideTheOthers) {
   };
   EXPECT_THAT(timesWith({80, 160, 40, 40, 80}, {}), ElementsAre(80, 200, 120, 160, 240));
   EXPECT_THAT(timesWith({80, 160, 40, 40, 80}, 80), ElementsAre(0, 120, 40, 80, 160));
+  EXPECT_THAT(timesWith({80, 160, 40, 40, 80}, 0), ElementsAre(0, 120, 40, 80, 160));
+  EXPECT_THAT(timesWith({80, 160, 40, 40, 80}, 40), ElementsAre(40, 160, 80, 120, 200));
   EXPECT_THAT(timesWith({80, 80, 80, 80, 80}, {}), ElementsAre(80, 120, 160, 200, 240));
+  EXPECT_THAT(timesWith({80, 80, 80, 80, 80}, 0), ElementsAre(0, 40, 80, 120, 160));
   EXPECT_THAT(timesWith({80, 80, 80, 80, 80}, 80), ElementsAre(0, 40, 80, 120, 160));
   EXPECT_THAT(Demultiplex(Movie({Reordered(), audio}))[2].Milliseconds(), ElementsAre(0, 40, 80));
 }
