@@ -10,10 +10,10 @@ uint64_t SampleCount(const MP4ListFile& file, size_t streamNumber) {
 void Answer(mp4dmux_seek_info& seek, const MP4SeekRequest& request, uint32_t samplesBefore) {
   seek.startSample = samplesBefore + request.syncPresentationNumber;
   seek.startDecodeSample = samplesBefore + request.syncDecodeNumber;
-  seek.startTime = TruncatedTicks(request.syncTime);
+  seek.startTime = RoundedTicks(request.syncTime);  // as the samples are stamped
   seek.foundSample = samplesBefore + request.presentationNumber;
   seek.foundDecodeSample = samplesBefore + request.decodeNumber;
-  seek.foundTime = RoundedTicks(request.time);  // as the sample found is stamped
+  seek.foundTime = RoundedTicks(request.time);
 }
 
 }  // namespace

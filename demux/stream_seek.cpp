@@ -36,7 +36,7 @@ void AnswerSync(MP4SeekRequest& request, const MP4SampleIndexEntry& entry,
                 uint32_t samplesPerFrame) {
   request.syncPresentationNumber = entry.presentationNumber / samplesPerFrame;
   request.syncDecodeNumber = entry.decodeNumber / samplesPerFrame;
-  request.syncTime = entry.time * kTimeUnitsPerSecond;
+  request.syncTime = static_cast<double>(ToTimeUnits(entry.time));
   request.syncOffset = entry.fileOffset;
 }
 

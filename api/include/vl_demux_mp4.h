@@ -441,10 +441,10 @@ typedef struct mp4dmux_seek_info {
 
   uint32_t startSample;       /* out: where decoding starts, in presentation order */
   uint32_t startDecodeSample; /* in decode order */
-  int64_t startTime;          /* in ticks */
+  int64_t startTime;          /* in ticks: the `startTime` that the sample is delivered with */
   uint32_t foundSample;       /* out: the same for the sample found */
   uint32_t foundDecodeSample;
-  int64_t foundTime; /* the `startTime` that the sample found is delivered with */
+  int64_t foundTime;
 
   uint8_t exactStart;  /* non-zero: resume at the sample found, not where decoding starts */
   uint8_t syncForward; /* non-zero: only ask for the first sync sample after the one wanted */

@@ -176,6 +176,10 @@ TEST_P(Reading, ResumesAtTheSyncSampleAfterASeek) {
 
           parser[n].samples.clear();
           EXPECT_EQ(parser.ReadAll(), Outcome::kEnd);
+          if (!stream.IsChunked()) {
+            ASSERT_THAT(parser[n].samples, testing::Not(IsEmpty()));
+            EXPECT_EQ(+parser.sought.startTime, parser[n].samples[0].startTime);
+          }
           const std::vector<Bytes> rest = From(packets, start);
           ExpectBytes(stream, parser.BytesOf(n), base == 0 ? Then(rest, packets) : rest);
         }
