@@ -195,8 +195,6 @@ bool SharesItsTime(const std::vector<Sample>& samples, size_t i) {
          (i + 1 < samples.size() && samples[i + 1].time == samples[i].time);
 }
 
-// A host that seeks to a time it was given, truncated or rounded, gets the sample of that time
-// again, however the durations before it add up.
 // Each stream stands where ffprobe places it against the others, its edit list applied. Samples
 // before the start, which an edit leaves out of the presentation, come with times below 0.
 TEST_P(Reading, StartsEachStreamWhereTheMovieTimeLinePlacesIt) {
@@ -209,14 +207,17 @@ TEST_P(Reading, StartsEachStreamWhereTheMovieTimeLinePlacesIt) {
     ASSERT_THAT(parser[n].samples, testing::Not(IsEmpty()));
     int64_t first = INT64_MAX;
     for (const Sample& sample : parser[n].samples) first = std::min(first, sample.startTime);
-    // ffprobe gives the start in the stream's time base, where an empty edit may fall between
-    // ticks.
-    const double start = Stream(n).Seconds(Stream(n).startPts) * MP4DMUX_TICKS_PER_SECOND;
-    const double tolerance = 8 + Stream(n).Seconds(1) * MP4DMUX_TICKS_PER_SECOND;
-    EXPECT_NEAR(static_cast<double>(std::max<int64_t>(first, 0)), start, tolerance) << n;
+    // ffprobe gives the time in the stream's time base, where an empty edit may fall between ticks.
+    const ClipStream& stream = Stream(n);
+    const double tolerance = 8 + stream.Seconds(1) * MP4DMUX_TICKS_PER_SECOND;
+    EXPECT_NEAR(static_cast<double>(first),
+                stream.Seconds(stream.firstPts) * MP4DMUX_TICKS_PER_SECOND, tolerance)
+        << n;
   }
 }
 
+// A host that seeks to a time it was given, truncated or rounded, gets the sample of that time
+// again, however the durations before it add up.
 TEST_P(Reading, FindsEachSampleAtTheTimeItWasDeliveredWith) {
   FakeHost host;
   ASSERT_EQ(host.Open(host.AddFile(clip.name, clip.bytes)), kOk);

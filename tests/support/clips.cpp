@@ -42,7 +42,7 @@ ClipStream ParseStream(std::istream& words) {
           .tag = {reversedTag.rbegin(), reversedTag.rend()},
           .timescale = NumberAfter('/', values["time_base"]),
           .duration = ToNumber(values["duration_ts"]),
-          .startPts = std::strtoll(values["start_pts"].c_str(), nullptr, 10),
+          .firstPts = std::strtoll(values["first_pts"].c_str(), nullptr, 10),
           .width = ToNumber(values["width"]),
           .height = ToNumber(values["height"]),
           .aspectX = ToNumber(values["display_aspect_ratio"]),

@@ -34,7 +34,7 @@ struct ClipStream {
   std::string tag{};    // the four bytes of the sample entry's type
   uint32_t timescale = 0;
   int64_t duration = 0;
-  int64_t startPts = 0;  // where the stream starts on the movie's time line, its edit list applied
+  int64_t firstPts = 0;  // of its first packet on the movie's time line, the edit list applied
   uint32_t width = 0;
   uint32_t height = 0;
   uint32_t aspectX = 0;  // of the display, in lowest terms
