@@ -51,28 +51,13 @@ class RunSamples {
   MP4TrunSample fallback;
 };
 
-// The duration that most samples of a run state, leaving out those that state none; of equally
-// many, the shortest.
+// The duration that most samples of a run state, as 'stts' would count them.
 uint32_t CommonDuration(const Run& run, const MP4FragmentDefaults& defaults) {
   const RunSamples samples(run, defaults);
   if (!run.Has(Run::kSampleDurationPresent)) return samples[0].duration;
-  std::vector<uint32_t> durations;
-  durations.reserve(run.sampleCount);
-  for (uint32_t i = 0; i < run.sampleCount; ++i) {
-    if (const uint32_t duration = samples[i].duration; duration != 0) durations.push_back(duration);
-  }
-  std::ranges::sort(durations);
-  uint32_t common = 0;
-  ptrdiff_t most = 0;
-  for (auto same = durations.begin(); same != durations.end();) {
-    const auto next = std::upper_bound(same, durations.end(), *same);
-    if (next - same > most) {
-      most = next - same;
-      common = *same;
-    }
-    same = next;
-  }
-  return common;
+  std::vector<MP4TimeToSampleEntry> durations(run.sampleCount);
+  for (uint32_t i = 0; i < run.sampleCount; ++i) durations[i] = {1, samples[i].duration};
+  return MostCommonDuration(durations);
 }
 
 // A file position, unknown behind a run that was lost, since nothing says where its data ends.
@@ -217,7 +202,7 @@ Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run&
       !run.Has(Run::kSampleFlagsPresent) && (samples[0].flags & kSampleIsNonSync) == 0;
   const uint64_t runStart = dataPosition;
   // Writers often give the first audio sample a duration of its own, so a frame is what most last.
-  if (track.summary.handlerType == "soun"_4cc && track.fragmentSampleDuration == 0) {
+  if (track.summary.handlerType == "soun"_4cc && !track.fragmentSampleDuration) {
     track.fragmentSampleDuration = CommonDuration(run, defaults);
   }
 

@@ -31,7 +31,7 @@ struct MovieTrack {
   uint64_t nextDecodeTime = 0;
 
   std::optional<size_t> latestSample{};  // index position of the latest in decode order, if needed
-  uint32_t fragmentSampleDuration = 0;   // audio: what most samples of its first fragment run last
+  std::optional<uint32_t> fragmentSampleDuration{};  // audio: what most of its first run last
 };
 
 // Where a track's media begins on the movie's time line, in seconds.

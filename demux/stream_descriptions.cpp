@@ -116,14 +116,17 @@ Status CMP4MovieParser::BuildAudioStreamInfo(const MovieTrack& track) {
   }
   if (const CMP4MediaHeaderAtom* header = track.box.mdia->mdhd) audio.language = header->language;
 
-  audio.framesPerSample = static_cast<uint32_t>(track.box.GetSampleTable()->GetSampleDuration(1));
+  // Writers often give the first sample a duration of its own: a frame is what most samples last.
+  const CMP4TimeToSampleAtom* durations = track.box.GetSampleTable()->stts;
+  audio.framesPerSample = durations != nullptr ? durations->GetCommonDuration() : 0;
   if (const double rate = track.box.GetSampleRate(); rate != 0 && rate != audio.sampleRate) {
     audio.framesPerSample =
         SPL::TruncateTo<uint32_t>(audio.framesPerSample * audio.sampleRate / rate);
   }
   if (audio.framesPerSample == 0) {  // from the media's timescale, which may not count frames
     audio.framesPerSample = SPL::TruncateTo<uint32_t>(
-        Quotient(track.fragmentSampleDuration * audio.sampleRate, track.box.GetMediaTimescale()) +
+        Quotient(track.fragmentSampleDuration.value_or(0) * audio.sampleRate,
+                 track.box.GetMediaTimescale()) +
         0.5);
   }
   audio.meanSampleDuration =

@@ -1,6 +1,7 @@
 #include "mp4box/tables/time_to_sample_atom.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "mp4box/body_reader.h"
 
@@ -11,6 +12,31 @@ bool HasPositiveDelta(const MP4TimeToSampleEntry& entry) {
 }
 
 }  // namespace
+
+uint32_t MostCommonDuration(std::span<const MP4TimeToSampleEntry> runs) {
+  // Each run's duration, with the samples of all runs of that duration counted at the first.
+  std::vector<size_t> order(runs.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::ranges::stable_sort(order, {}, [&](size_t i) { return runs[i].sampleDelta; });
+  uint32_t common = 0;
+  uint64_t most = 0;
+  size_t commonFirst = SIZE_MAX;
+  for (auto run = order.begin(); run != order.end();) {
+    const uint32_t duration = runs[*run].sampleDelta;
+    const size_t first = *run;
+    uint64_t samples = 0;
+    for (; run != order.end() && runs[*run].sampleDelta == duration; ++run) {
+      samples += runs[*run].sampleCount;
+    }
+    if (duration != 0 && samples != 0 &&
+        (samples > most || (samples == most && first < commonFirst))) {
+      most = samples;
+      common = duration;
+      commonFirst = first;
+    }
+  }
+  return common;
+}
 
 Status CMP4TimeToSampleAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);

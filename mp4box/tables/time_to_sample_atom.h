@@ -1,6 +1,7 @@
 // The tables that time a track's samples (ISO/IEC 14496-12 8.6.1), in its media timescale.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "mp4box/base_atom.h"
@@ -37,6 +38,10 @@ struct MP4TimeToSampleEntry {
   uint32_t sampleDelta = 0;
 };
 
+// The duration that most samples last, of runs as 'stts' keeps them, leaving out those that last
+// none; of equally many, the first. 0 where no sample lasts at all.
+uint32_t MostCommonDuration(std::span<const MP4TimeToSampleEntry> runs);
+
 // 'stts': how long each sample lasts. Durations that are not positive are repaired while reading.
 class CMP4TimeToSampleAtom : public SampleRunAtom<MP4TimeToSampleEntry> {
  public:
@@ -54,6 +59,8 @@ class CMP4TimeToSampleAtom : public SampleRunAtom<MP4TimeToSampleEntry> {
     if (sampleCount != nullptr) *sampleCount = entry.sampleCount;
     return entry.sampleDelta;
   }
+
+  uint32_t GetCommonDuration() const { return MostCommonDuration(entries); }
 
   std::vector<MP4TimeToSampleEntry> writerEntries;
 

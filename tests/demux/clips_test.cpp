@@ -2,6 +2,7 @@
 #include "tests/support/clips.h"
 
 #include <algorithm>
+#include <map>
 
 #include "tests/demux/engine.h"
 
@@ -176,6 +177,18 @@ void ExpectAudioDescription(const MP4StreamDescription& found, const ClipStream&
   }
 }
 
+// What most packets last; of equally many, the first. Writers give some a duration of their own.
+int64_t CommonPacketDuration(const ClipStream& stream) {
+  std::map<int64_t, size_t> counts;
+  for (const ClipPacket& packet : stream.packets) ++counts[packet.duration];
+  int64_t common = 0;
+  size_t most = 0;
+  for (const ClipPacket& packet : stream.packets) {
+    if (counts[packet.duration] > most) most = counts[common = packet.duration];
+  }
+  return common;
+}
+
 TEST_P(EngineOnClip, DescribesEveryVideoAndAudioTrack) {
   ASSERT_EQ(engine.status, MP4_STATUS_OK);
   const MP4FileInfo info = engine.Info();
@@ -193,7 +206,7 @@ TEST_P(EngineOnClip, DescribesEveryVideoAndAudioTrack) {
     EXPECT_EQ(found[i].sampleCount,
               stream.IsChunked() ? static_cast<size_t>(stream.duration) : stream.packets.size());
     if (stream.IsAudio() && !clip.IsFragmented()) {
-      EXPECT_EQ(found[i].framesPerSample, stream.IsChunked() ? 1 : stream.packets[0].duration);
+      EXPECT_EQ(found[i].framesPerSample, stream.IsChunked() ? 1 : CommonPacketDuration(stream));
     }
     (stream.IsVideo() ? ExpectVideoDescription : ExpectAudioDescription)(found[i], stream);
 

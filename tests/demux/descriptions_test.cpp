@@ -130,9 +130,9 @@ TEST(Descriptions, FallBackOnThePictureSizeOfTheEntry) {
 
 TEST(Descriptions, CountAudioFramesAtTheSampleRate) {
   Track track =
-      Audio({.sampleRate = 32000, .children = Esds({.config = Hex("12 90")})}, Samples(3, 9));
+      Audio({.sampleRate = 32000, .children = Esds({.config = Hex("12 90")})}, Samples(4, 9));
   track.timescale = 32000;
-  track.durations = {1024, 1000, 500};
+  track.durations = {2048, 1024, 1024, 500};
   track.replace = {Mdhd({.timescale = 32000, .language = "deu"})};
   const MP4StreamDescription stream = Describe(track);
   EXPECT_EQ(stream.framesPerSample, 1024u);
