@@ -5,6 +5,7 @@
 #include <set>
 
 #include "demux/codecs.h"
+#include "demux/huge_pages.h"
 #include "demux/movie_parser.h"
 #include "demux/sorting.h"
 #include "spl/saturate.h"
@@ -43,6 +44,9 @@ Status CMP4MovieParser::BuildSampleIndex(MP4FileInfo* fileInfo) {
   }
   sampleIndex = {callbacks, count};
   if (!sampleIndex) return MP4_STATUS_NO_MEMORY;
+  if (callbacks.malloc_ex != DefaultMalloc) {
+    PrefaultForWriting(sampleIndex.data(), count * sizeof(MP4SampleIndexEntry));
+  }
 
   Status status = IndexMovieTracks();
   if (status >= 0) status = IndexMovieFragments();
