@@ -15,7 +15,7 @@ bool MP4InputBuffer::Allocate(const Host& host) {
   constexpr uint64_t kReadAheadSize = 256 * 1024;
   const uint64_t readAhead = std::max(uint64_t{size} * (keepsSamples ? 2 : 1), kReadAheadSize);
   data = {host.callbacks, host.UsesExternalIo() ? size : static_cast<size_t>(readAhead)};
-  return data || host.Fail("Unable to allocate %d bytes for file buffer", static_cast<int>(size));
+  return data || host.Fail("Unable to allocate %u bytes for file buffer", unsigned{size});
 }
 
 HostBlock<MP4InputBuffer> CreateInputBuffer(const Host& host, uint32_t size, bool keepsSamples) {
@@ -83,7 +83,8 @@ bool ParserInput::Widen(uint64_t wanted) {
   HostBlock<uint8_t> wider;
   if (wanted <= capacity) wider = {host.callbacks, static_cast<size_t>(capacity)};
   if (!wider) {
-    return host.Fail("Unable to allocate %d bytes for file buffer", static_cast<int>(capacity));
+    return host.Fail("Unable to allocate %u bytes for file buffer",
+                     static_cast<unsigned>(capacity));
   }
   const size_t first = holder != nullptr ? heldFrom : cursor;  // as a refill keeps them
   std::copy(buffer->data.data() + first, buffer->data.data() + end, wider.data());
@@ -101,8 +102,8 @@ bool SampleBuffer::Append(const Host& host, std::span<const uint8_t> piece) {
     HostBlock<uint8_t> larger;
     if (needed <= UINT32_MAX) larger = {host.callbacks, capacity};
     if (!larger) {
-      return host.Fail("Unable to allocate %d bytes for a sample buffer",
-                       static_cast<int>(capacity));
+      return host.Fail("Unable to allocate %llu bytes for a sample buffer",
+                       static_cast<unsigned long long>(capacity));
     }
     std::copy_n(data.data(), fill, larger.data());
     data = std::move(larger);
