@@ -120,14 +120,14 @@ bool MP4DataDeliverer::Gather(std::span<const uint8_t> piece) {
 bool MP4DataDeliverer::IsWhole(std::span<const uint8_t> bytes) const {
   const uint32_t size = slot->pendingSample.size;
   return bytes.size() == size ||
-         owner->host.Fail("Unable to hand out a sample of %d bytes, of which %d are at hand",
-                          static_cast<int>(size), static_cast<int>(bytes.size()));
+         owner->host.Fail("Unable to hand out a sample of %u bytes, of which %llu are at hand",
+                          unsigned{size}, static_cast<unsigned long long>(bytes.size()));
 }
 
 bool MP4DataDeliverer::CopyToHost(std::span<const uint8_t> bytes) {
   const auto size = static_cast<uint32_t>(bytes.size());
   return slot->bufstream->copyData(slot->bufstream, bytes.data(), size) >= size ||
-         owner->host.Fail("Unable to copy %d bytes to stream bufstream", static_cast<int>(size));
+         owner->host.Fail("Unable to copy %u bytes to stream bufstream", unsigned{size});
 }
 
 void MP4DataDeliverer::HandOut() {

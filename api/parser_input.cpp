@@ -7,6 +7,20 @@
 
 #include "spl/saturate.h"
 
+namespace {
+
+// Replaces `block` by one of `size` bytes from the host that begins with its first `kept` bytes.
+// Where the host refuses, the block stays as it is.
+bool Regrow(const Host& host, HostBlock<uint8_t>& block, size_t size, size_t kept) {
+  HostBlock<uint8_t> larger(host.callbacks, size);
+  if (!larger) return false;
+  std::copy_n(block.data(), kept, larger.data());
+  block = std::move(larger);
+  return true;
+}
+
+}  // namespace
+
 // A buffer that barely holds one offer to the engine would be refilled for every few samples, and
 // one that barely holds the largest sample would move much of each sample that it keeps while the
 // sample is gathered. The host's own callbacks are never asked for more than the size it chose, but
@@ -15,7 +29,7 @@ bool MP4InputBuffer::Allocate(const Host& host) {
   constexpr uint64_t kReadAheadSize = 256 * 1024;
   const uint64_t readAhead = std::max(uint64_t{size} * (keepsSamples ? 2 : 1), kReadAheadSize);
   data = {host.callbacks, host.UsesExternalIo() ? size : static_cast<size_t>(readAhead)};
-  return data || host.Fail("Unable to allocate %d bytes for file buffer", static_cast<int>(size));
+  return data || host.Fail("Unable to allocate %u bytes for file buffer", unsigned{size});
 }
 
 HostBlock<MP4InputBuffer> CreateInputBuffer(const Host& host, uint32_t size, bool keepsSamples) {
@@ -80,17 +94,11 @@ uint64_t ParserInput::ReadLimit() const {
 
 bool ParserInput::Widen(uint64_t wanted) {
   const uint64_t capacity = std::min<uint64_t>(std::max(wanted, 2 * Capacity()), UINT32_MAX);
-  HostBlock<uint8_t> wider;
-  if (wanted <= capacity) wider = {host.callbacks, static_cast<size_t>(capacity)};
-  if (!wider) {
-    return host.Fail("Unable to allocate %d bytes for file buffer", static_cast<int>(capacity));
+  MoveKeptToStart();  // as a refill would, so that they alone go to the wider block
+  if (wanted > capacity || !Regrow(host, buffer->data, capacity, end)) {
+    return host.Fail("Unable to allocate %u bytes for file buffer",
+                     static_cast<unsigned>(capacity));
   }
-  const size_t first = holder != nullptr ? heldFrom : cursor;  // as a refill keeps them
-  std::copy(buffer->data.data() + first, buffer->data.data() + end, wider.data());
-  cursor -= first;
-  end -= first;
-  heldFrom = 0;
-  buffer->data = std::move(wider);
   return true;
 }
 
@@ -98,14 +106,10 @@ bool SampleBuffer::Append(const Host& host, std::span<const uint8_t> piece) {
   const uint64_t needed = fill + piece.size();
   if (needed > data.size() || !data) {
     const uint64_t capacity = std::max<uint64_t>({needed, 2 * data.size(), 1});
-    HostBlock<uint8_t> larger;
-    if (needed <= UINT32_MAX) larger = {host.callbacks, capacity};
-    if (!larger) {
-      return host.Fail("Unable to allocate %d bytes for a sample buffer",
-                       static_cast<int>(capacity));
+    if (needed > UINT32_MAX || !Regrow(host, data, capacity, fill)) {
+      return host.Fail("Unable to allocate %llu bytes for a sample buffer",
+                       static_cast<unsigned long long>(capacity));
     }
-    std::copy_n(data.data(), fill, larger.data());
-    data = std::move(larger);
   }
   std::copy_n(piece.data(), piece.size(), data.data() + fill);
   fill = static_cast<uint32_t>(needed);
@@ -140,19 +144,24 @@ bool ParserInput::MakeRoom(uint64_t wanted) {
   return holder == nullptr || cursor - heldFrom + wanted <= Capacity() || MoveHeld();
 }
 
+void ParserInput::MoveKeptToStart() {
+  const size_t first = KeptFrom();
+  if (first == 0) return;
+  uint8_t* const data = buffer->data.data();
+  std::memmove(data, data + first, end - first);
+  cursor -= first;
+  end -= first;
+  heldFrom = 0;
+}
+
 bool ParserInput::RefillUpTo(size_t fill) {
-  const size_t first = holder != nullptr ? heldFrom : cursor;  // the bytes from there on stay
-  const size_t keep = end - first;
+  const size_t keep = end - KeptFrom();
   const uint64_t position = fileOffset + (end - cursor);
   const uint64_t limit = ReadLimit();
   if (position >= limit || keep >= fill) return true;
 
+  MoveKeptToStart();
   uint8_t* const data = buffer->data.data();
-  if (first != 0) std::memmove(data, data + first, keep);
-  cursor -= first;
-  heldFrom = 0;
-  end = keep;
-
   const bool placed = !std::exchange(buffer->needsSeek, false) || file.Seek(position);
   const uint64_t most = host.UsesExternalIo() ? buffer->size : UINT64_MAX;  // at once
   const uint64_t wanted = std::min({uint64_t{fill - keep}, limit - position, most});
@@ -171,9 +180,7 @@ void ParserInput::Sleep() {
   if (holder != nullptr) {
     SampleBuffer& sample = *holder;
     const std::span<uint8_t> held(buffer->data.data() + heldFrom, cursor - heldFrom);
-    if (sample.data.size() < held.size()) {
-      if (HostBlock<uint8_t> own(host.callbacks, held.size()); own) sample.data = std::move(own);
-    }
+    if (sample.data.size() < held.size()) Regrow(host, sample.data, held.size(), 0);
     if (sample.data.size() < held.size()) {
       std::memmove(buffer->data.data(), held.data(), held.size());
       sample.data = std::move(buffer->data);

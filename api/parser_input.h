@@ -125,6 +125,10 @@ class ParserInput {
  private:
   bool Load();
   uint64_t ReadLimit() const;
+  // A read keeps the bytes from there to `end`: the held ones, else those not yet read. It moves
+  // them to the start of the block first, and counts the offsets from there.
+  size_t KeptFrom() const { return holder != nullptr ? heldFrom : cursor; }
+  void MoveKeptToStart();
   bool RefillUpTo(size_t fill);
   void Release();
   bool Reload();

@@ -366,8 +366,8 @@ struct bufstream {
   /* Required, and asked when the stream is added: non-zero for direct copy, 0 to have samples
    * gathered. A pushed sample is mostly handed out where the parser read it; others are gathered in
    * a buffer of the stream's, which grows to at least twice its size when it must; if it cannot,
-   * the number in "Unable to allocate %d bytes for a sample buffer" is the size asked for, not that
-   * of the sample. */
+   * the number in "Unable to allocate %llu bytes for a sample buffer" is the size asked for, not
+   * that of the sample. */
   uint32_t (*queryDirectCopy)(bufstream* self);
 
   /* Push mode: the library calls it for each sample with TIMESTAMP_INFO_ID and then with

@@ -99,7 +99,8 @@ constexpr uint32_t kEac3Dependent = 1;  // strmtyp
 struct SyncFrame {
   uint32_t strmtyp = 0;   // of E-AC-3: independent, dependent, or independent converted from AC-3
   size_t frameBytes = 0;  // of E-AC-3
-  ChannelPlaces places = 0;  // those of its mode; of a dependent substream, its chanmap's, if any
+  ChannelPlaces places = 0;  // those of its mode
+  ChannelPlaces mapped = 0;  // of a dependent substream, those of its chanmap, if any
 };
 
 // The syncinfo and bsi of AC-3 (ETSI TS 102 366 4.3) after the syncword, as far as lfeon.
@@ -127,10 +128,8 @@ SyncFrame ReadEac3Bsi(SPL::BitstreamReader& bits) {
   bits.SkipBits(2);                               // fscod
   bits.SkipBits(2);                               // numblkscod, or fscod2
   const Ac3Channels channels{bits.GetBits(3), bits.GetBit()};
-  if (frame.strmtyp != kEac3Dependent) {
-    frame.places = channels.Places();
-    return frame;
-  }
+  frame.places = channels.Places();
+  if (frame.strmtyp != kEac3Dependent) return frame;
   bits.SkipBits(5);                            // bsid
   bits.SkipBits(5);                            // dialnorm
   if (bits.GetBit() != 0) bits.SkipBits(8);    // compre, compr
@@ -138,7 +137,7 @@ SyncFrame ReadEac3Bsi(SPL::BitstreamReader& bits) {
     bits.SkipBits(5);                          // dialnorm2
     if (bits.GetBit() != 0) bits.SkipBits(8);  // compr2e, compr2
   }
-  if (bits.GetBit() != 0) frame.places = static_cast<ChannelPlaces>(bits.GetBits(16));  // chanmap
+  if (bits.GetBit() != 0) frame.mapped = static_cast<ChannelPlaces>(bits.GetBits(16));  // chanmap
   return frame;
 }
 
@@ -163,7 +162,8 @@ std::optional<SyncFrame> ReadSyncFrame(std::span<const uint8_t> frame) {
 // The places of the channels that the sync frames at the start of a sample state. In E-AC-3 the
 // first frame is of the first independent substream, and the frames of its dependent substreams
 // follow it, each adding the places of its chanmap that those before it lack. The frames after
-// those are of other programmes, or of later blocks of the same one.
+// those are of other programmes, or of later blocks of the same one. A first frame of a dependent
+// substream, which no valid stream has, counts the places of its mode.
 std::optional<ChannelPlaces> ReadSyncFrames(std::span<const uint8_t> sample) {
   const auto first = ReadSyncFrame(sample);
   if (!first) return std::nullopt;
@@ -172,7 +172,7 @@ std::optional<ChannelPlaces> ReadSyncFrames(std::span<const uint8_t> sample) {
   while (offset != 0 && offset < sample.size()) {
     const auto next = ReadSyncFrame(sample.subspan(offset));
     if (!next || next->strmtyp != kEac3Dependent) break;
-    places |= next->places;
+    places |= next->mapped;
     offset += next->frameBytes;
   }
   return places;

@@ -16,7 +16,8 @@ class CMP4SampleTableAtom : public CMP4ContainerAtom {
   CMP4SampleTableAtom() : CMP4ContainerAtom("stbl"_4cc) {}
   explicit CMP4SampleTableAtom(const CMP4BaseAtom& header) : CMP4ContainerAtom(header) {}
 
-  // A table that would run past its end stops there and is dropped, without failing the read.
+  // A table whose box is too small for its fields is dropped, without failing the read. One whose
+  // count runs past its box keeps the whole rows that lie inside it.
   Status CreateChild(FourCC childType) override;
   Status CreateSampleDescription() { return CreateSingle(stsd); }
   Status CreateTimeToSample() { return CreateSingle(stts); }

@@ -342,6 +342,17 @@ TEST(Input, SaysWhenTheBufferCannotGrowForANalUnit) {
                                        Cat(configuration, StartCoded({large}))}));
 }
 
+// A size of 2 GiB or more is no negative number.
+TEST(Input, SaysHowLargeTheBufferWasThatItCouldNotGet) {
+  FakeHost host(BackEnd::kCallbacks);  // which gets a buffer of just the chosen size
+  ASSERT_EQ(host.Open(host.AddFile("a.mp4", Movie({Video(Samples(2, 100))}))), kOk);
+  host.allocation.FailAt(3);  // after the parser and the record of its buffer
+  HostParser parser(host, {.bufferSize = 0xC000'0000});
+  // The size chosen, and a chunk that an offer may need beyond it.
+  EXPECT_REFUSED(parser.number, 0, "Unable to allocate 3221241856 bytes for file buffer",
+                 "Unable to create a bitstream buffer");
+}
+
 TEST(Input, ReachesSamplesBeyond4GiB) {
   const std::vector<Bytes> samples = Samples({100, 20000, 100});
   const MovieFile file = Movie({Video(samples)}, {.hole = (uint64_t{1} << 32) + 12345});

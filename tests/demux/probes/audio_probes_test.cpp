@@ -171,6 +171,11 @@ TEST(AudioProbes, Eac3AddsThePlacesThatItsDependentSubstreamsMapTo) {
        Cat(surround, Slice(dependent(kPlaceLrsRrs), 0, 8)), 6},
       {"5.1 with a dependent frame after bytes that are no frame",
        Cat(surround, Zeros(2), dependent(kPlaceLrsRrs)), 6},
+      // No valid stream starts with a dependent frame. Counted by hand: the first frame by its
+      // mode, whatever its type.
+      {"a dependent frame first, in mode 3/2 with LFE", Eac3({.strmtyp = 1}), 6},
+      {"a dependent frame first, in mode 2/0 with a map, then Lw/Rw",
+       Cat(dependent(kPlaceLrsRrs | kPlaceCs | kPlaceLfe2), dependent(kPlaceLwRw)), 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.layout);
