@@ -38,7 +38,7 @@ class RunSamples {
                  .flags = defaults.defaultFlags} {}
 
   MP4TrunSample operator[](uint32_t i) const {
-    MP4TrunSample sample = i < run.samples.size() ? run.samples[i] : MP4TrunSample{};
+    MP4TrunSample sample = run.GetSample(i);
     if (!run.Has(Run::kSampleDurationPresent)) sample.duration = fallback.duration;
     if (!run.Has(Run::kSampleSizePresent)) sample.size = fallback.size;
     if (!run.Has(Run::kSampleFlagsPresent)) sample.flags = fallback.flags;
@@ -210,6 +210,7 @@ Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run&
   uint64_t position = dataPosition;
   uint64_t decodeTime = track.nextDecodeTime;
   uint64_t syncOffset = track.syncOffset;
+  uint64_t smallestOffset = fragment.counted->smallestOffset;  // positions may wrap around
   uint64_t totalBytes = summary.totalBytes;
   double duration = summary.duration;
   uint32_t maxSize = summary.maxFragmentSampleSize;
@@ -234,6 +235,7 @@ Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run&
       if (entry.isSync || syncOffset == 0) syncOffset = position;
       entry.syncOffset = syncOffset;
     }
+    smallestOffset = std::min(smallestOffset, position);
     totalBytes += entry.size;
     duration += entry.duration;
     maxSize = std::max(maxSize, entry.size);
@@ -242,7 +244,7 @@ Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run&
     position += sample.size;
   }
 
-  fragment.counted->smallestOffset = std::min(fragment.counted->smallestOffset, dataPosition);
+  fragment.counted->smallestOffset = smallestOffset;
   track.latestSample = fillPosition + run.sampleCount - 1;
   fillPosition += run.sampleCount;
   summary.sampleCount += run.sampleCount;

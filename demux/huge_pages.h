@@ -8,6 +8,13 @@
 // block with huge pages, or back it at once with small ones.
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
+
+// Advice for the pages of `page` bytes that lie wholly within the block.
+inline void AdviseWholePages(void* block, size_t size, size_t page, int advice) {
+  const size_t lead = -reinterpret_cast<uintptr_t>(block) % page;
+  if (lead < size) madvise(static_cast<char*>(block) + lead, (size - lead) / page * page, advice);
+}
 
 // For a block of the C heap. From this size on the heap maps a block on its own, so that the
 // advice ends with the block.
@@ -15,8 +22,7 @@ inline void PreferHugePages(void* block, size_t size) {
   constexpr size_t kOwnMapping = size_t{32} << 20;
   constexpr size_t kHugePage = size_t{2} << 20;
   if (block == nullptr || size < kOwnMapping) return;
-  const size_t lead = -reinterpret_cast<uintptr_t>(block) % kHugePage;
-  madvise(static_cast<char*>(block) + lead, (size - lead) / kHugePage * kHugePage, MADV_HUGEPAGE);
+  AdviseWholePages(block, size, kHugePage, MADV_HUGEPAGE);
 }
 
 // For a block of the host's, which is about to be written from end to end: its pages are faulted
@@ -24,10 +30,9 @@ inline void PreferHugePages(void* block, size_t size) {
 inline void PrefaultForWriting(void* block, size_t size) {
 #ifdef MADV_POPULATE_WRITE
   constexpr size_t kLarge = size_t{1} << 20;
-  constexpr size_t kPage = 4096;
-  if (block == nullptr || size < kLarge) return;
-  const size_t lead = -reinterpret_cast<uintptr_t>(block) % kPage;
-  madvise(static_cast<char*>(block) + lead, (size - lead) / kPage * kPage, MADV_POPULATE_WRITE);
+  const long page = sysconf(_SC_PAGESIZE);
+  if (block == nullptr || size < kLarge || page <= 0) return;
+  AdviseWholePages(block, size, static_cast<size_t>(page), MADV_POPULATE_WRITE);
 #endif
 }
 #else
