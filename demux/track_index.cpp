@@ -213,7 +213,6 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& me
   if (reordered && !positions) return MP4_STATUS_NO_MEMORY;
 
   Status status = MP4_STATUS_OK;
-  double time = track.origin;
   double earliestTime = 0x1p63;
   uint64_t fallbackSyncOffset = 0;  // pictures ahead of the first listed sync sample
   uint32_t number = 0;
@@ -230,14 +229,13 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& me
     entry.decodeNumber = entry.presentationNumber = number;
     entry.isSync = number == 0 || entry.fileOffset == entry.syncOffset;
     entry.duration = ticks / timescale;
-    entry.time = time;
+    entry.time = track.origin + static_cast<double>(track.nextDecodeTime) / timescale;
     if (offsetsApply) entry.time += table.ctts->GetNextOffset(number + 1) / timescale;
 
     const uint32_t position = merger.Add(entry);
     if (reordered) positions[number] = position;
     Account(track, entry);
     if (entry.isSync) track.syncOffset = entry.fileOffset;
-    time += entry.duration;
     track.nextDecodeTime += SPL::TruncateTo<uint32_t>(ticks);
     earliestTime = std::min(earliestTime, entry.time);
   }
@@ -263,7 +261,6 @@ void CMP4MovieParser::BuildPcmSampleIndex(MovieTrack& track, TrackMerger& merger
   const double timescale = GetTimescale(track.box);
   track.sampleEntry->sampleSize = PcmSampleBits(*track.sampleEntry);
 
-  double time = track.origin;
   uint64_t firstSample = 1;
   PcmChunk chunk;
   for (uint32_t number = 0; number < table.GetChunkCount(); ++number) {
@@ -278,12 +275,11 @@ void CMP4MovieParser::BuildPcmSampleIndex(MovieTrack& track, TrackMerger& merger
     entry.frameCount = chunk.frames;
     entry.size = chunk.size;
     entry.duration = chunk.frames / timescale;
-    entry.time = time;
+    entry.time = track.origin + static_cast<double>(track.nextDecodeTime) / timescale;
 
     merger.Add(entry);
     Account(track, entry);
     track.summary.sampleCount += chunk.frames;
-    time += entry.duration;
     track.nextDecodeTime += chunk.frames;
   }
 }

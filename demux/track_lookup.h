@@ -5,10 +5,11 @@
 
 #include "demux/sample_index.h"
 
-// Seconds by which a requested time may miss a sample's own and still find it. The index adds up
-// durations in floating point, so a sample meant for 0.4 s may stand a little before or after that.
-// A host that seeks to the time it was given has it cut to 100 ns and then to a 27 MHz tick: up to
-// 137 ns before the sample's. Any sample, even one frame of PCM, lasts far longer than this.
+// Seconds by which a requested time may miss a sample's own and still find it. The index holds
+// times in seconds in floating point, so a sample meant for 0.4 s may stand a little before or
+// after that. A host that seeks to the time it was given has it cut to 100 ns and then to a 27 MHz
+// tick: up to 137 ns before the sample's. Any sample, even one frame of PCM, lasts far longer than
+// this.
 inline constexpr double kTimeTolerance = 150e-9;
 
 // Finds the entries of one track in the sample index by binary search. Each kind of search has its

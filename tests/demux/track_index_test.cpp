@@ -195,18 +195,37 @@ TEST(TrackIndex, DecodesLeadingPicturesFromTheSyncSampleBefore) {
   EXPECT_THAT(starts, ElementsAre(0, 0, 0, 0, 0, 3, 3));
 }
 
-// Hosts compare time stamps, so even the rounding errors of the running sum are kept.
-TEST(TrackIndex, SumsDurationsInSecondsAndTruncatesToTicks) {
-  const Track track{
+// A sample stands at its decode time, not at a running sum of durations in seconds, whose rounding
+// errors would grow with the file: each time is the exact one, truncated to 100 ns. Only where that
+// is a whole number of units may it come out one less.
+TEST(TrackIndex, TimesEachSampleByItsDecodeTimeWithoutDrift) {
+  // The exact time in units of 100 ns is numerator / 3.
+  const auto isExact = [](int64_t units, int64_t numerator) {
+    const int64_t exact = numerator / 3;
+    if (numerator % 3 != 0) return units == exact;
+    return units == exact || units == exact - (numerator < 0 ? -1 : 1);
+  };
+
+  const Track ntsc{
       .timescale = 30000, .samples = Samples(300, 1), .duration = 1001, .editStart = 2002};
-  const double duration = 1001.0 / 30000;
-  double time = -2002.0 / 30000;
-  for (const DeliveredSample& sample : Demultiplex(Movie({track}))[1].Samples()) {
-    ASSERT_EQ(sample.startTime, static_cast<int64_t>(time * 1e7));
+  int64_t number = 0;
+  for (const DeliveredSample& sample : Demultiplex(Movie({ntsc}))[1].Samples()) {
+    ASSERT_TRUE(isExact(sample.startTime, (number++ * 1001 - 2002) * 1000)) << number;
     ASSERT_EQ(sample.endTime, sample.startTime + 333'666);
-    time += duration;
   }
-  EXPECT_NEAR(time, 298 * duration, 1e-9);
+
+  // 1.6 hours of AAC frames at 48 kHz, where the sum in seconds had lost a third of a unit.
+  constexpr int64_t kFrames = 300'000;
+  Engine engine(Movie({Track{.handler = "soun",
+                             .timescale = 48000,
+                             .samples = Samples(kFrames, 1),
+                             .duration = 1024,
+                             .samplesPerChunk = kFrames}}));
+  Parser parser(engine);
+  for (const int64_t frame : {int64_t{272'356}, kFrames - 1}) {
+    const Sought found = parser.Seek({.trackId = 1, .sampleNumber = static_cast<uint64_t>(frame)});
+    EXPECT_TRUE(isExact(static_cast<int64_t>(found.time), frame * 1024 * 625)) << frame;
+  }
 }
 
 TEST(TrackIndex, TimesATrackWithoutTimescaleByItsSampleRateOrElseBy600) {
