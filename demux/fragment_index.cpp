@@ -150,10 +150,10 @@ void CMP4MovieParser::SetDecodeTime(const TrackFragment& fragment, uint64_t deco
       decodeTime > track->nextDecodeTime ? FindLatestSample(*track) : nullptr;
   if (latest != nullptr) {
     const double gap = static_cast<double>(decodeTime - track->nextDecodeTime) / timescale;
-    fragment.counted->summary.duration += gap;  // the stream spans it
+    fragment.counted->summary.totalDuration += gap;
     if (latest->duration == 0) {
       latest->duration = gap;
-      longestDuration = std::max(longestDuration, latest->time + latest->duration);
+      fragment.counted->latestEnd = std::max(fragment.counted->latestEnd, latest->time + gap);
     }
   }
   track->nextDecodeTime = decodeTime;
@@ -212,9 +212,10 @@ Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run&
   uint64_t syncOffset = track.syncOffset;
   uint64_t smallestOffset = fragment.counted->smallestOffset;  // positions may wrap around
   uint64_t totalBytes = summary.totalBytes;
-  double duration = summary.duration;
+  double duration = summary.totalDuration;
   uint32_t maxSize = summary.maxFragmentSampleSize;
-  double longest = longestDuration;
+  double earliest = fragment.counted->earliestTime;
+  double latestEnd = fragment.counted->latestEnd;
   MP4SampleIndexEntry* const entries = &sampleIndex[fillPosition];
   for (uint32_t i = 0; i < run.sampleCount; ++i) {
     const MP4TrunSample sample = samples[i];
@@ -239,19 +240,21 @@ Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run&
     totalBytes += entry.size;
     duration += entry.duration;
     maxSize = std::max(maxSize, entry.size);
-    longest = std::max(longest, entry.time + entry.duration);
+    earliest = std::min(earliest, entry.time);
+    latestEnd = std::max(latestEnd, entry.time + entry.duration);
     decodeTime += sample.duration;
     position += sample.size;
   }
 
   fragment.counted->smallestOffset = smallestOffset;
+  fragment.counted->earliestTime = earliest;
+  fragment.counted->latestEnd = latestEnd;
   track.latestSample = fillPosition + run.sampleCount - 1;
   fillPosition += run.sampleCount;
   summary.sampleCount += run.sampleCount;
   summary.totalBytes = totalBytes;
-  summary.duration = duration;
+  summary.totalDuration = duration;
   summary.maxFragmentSampleSize = maxSize;
-  longestDuration = longest;
   track.nextDecodeTime = decodeTime;
   track.syncOffset = syncOffset;
   dataPosition = position;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,6 +30,10 @@ struct MovieTrack {
   // the next sample in the media's timescale, which a fragment's 'tfdt' may set.
   double origin = 0;
   uint64_t nextDecodeTime = 0;
+
+  // Where its samples so far begin and end on the movie's time line, in seconds.
+  double earliestTime = std::numeric_limits<double>::infinity();
+  double latestEnd = -std::numeric_limits<double>::infinity();
 
   std::optional<size_t> latestSample{};  // index position of the latest in decode order, if needed
   std::optional<uint32_t> fragmentSampleDuration{};  // audio: what most of its first run last
@@ -68,6 +73,7 @@ class CMP4MovieParser {
 
   Status BuildSampleIndex(MP4FileInfo* fileInfo);
   void ListTracks(MP4FileInfo* fileInfo);
+  double MeasureDurations();
   uint64_t CountSamples() const;
 
   class TrackMerger;
@@ -110,6 +116,5 @@ class CMP4MovieParser {
 
   std::vector<MovieTrack> tracks;
   size_t fillPosition = 0;  // the index entries before it are written
-  double longestDuration = 0;
-  bool soleTrack = false;  // of the movie's tracks, only one is indexed
+  bool soleTrack = false;   // of the movie's tracks, only one is indexed
 };

@@ -34,7 +34,10 @@ struct MP4TrackSummary {
   FourCC sampleEntryType = 0;
   uint64_t sampleCount = 0;  // of PCM audio: its frames
   uint64_t totalBytes = 0;
-  double duration = 0;         // seconds
+  // Seconds from where the track starts on the movie's time line, at its earliest sample or at 0
+  // if that is earlier, to the latest end of its samples.
+  double duration = 0;
+  double totalDuration = 0;    // seconds: of its samples, added up, and of gaps between fragments
   uint32_t maxSampleSize = 0;  // in the movie box; without any there, an estimate from 'pdin'
   uint32_t maxFragmentSampleSize = 0;
 };
@@ -44,7 +47,7 @@ inline constexpr size_t kMaxTracks = 255;
 
 struct MP4FileInfo {
   uint32_t entryCount = 0;      // of the sample index
-  double duration = 0;          // seconds
+  double duration = 0;          // seconds: the latest end of any sample
   uint64_t mediaDataSize = 0;   // from the first byte of any 'mdat' payload to the last
   uint64_t mediaDataStart = 0;  // the first of those
   uint32_t trackCount = 0;      // distinct track IDs

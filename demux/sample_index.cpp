@@ -57,7 +57,7 @@ Status CMP4MovieParser::BuildSampleIndex(MP4FileInfo* fileInfo) {
   std::set<uint32_t> trackIds;
   for (const MovieTrack& track : tracks) trackIds.insert(track.summary.trackId);
   fileInfo->entryCount = static_cast<uint32_t>(count);
-  fileInfo->duration = longestDuration;
+  fileInfo->duration = MeasureDurations();
   fileInfo->mediaDataSize = lastMediaDataByte - firstMediaDataStart + 1;
   fileInfo->mediaDataStart = firstMediaDataStart;
   fileInfo->trackCount = static_cast<uint32_t>(trackIds.size());
@@ -75,6 +75,20 @@ void CMP4MovieParser::ListTracks(MP4FileInfo* fileInfo) {
                .sampleEntryType = sampleEntry != nullptr ? sampleEntry->format : 0};
     tracks.push_back({*box, summary, sampleEntry});
   }
+}
+
+// A track lasts from where it starts on the movie's time line, which is not before 0, to the latest
+// end of its samples; the movie lasts until the latest end of all. Samples that an edit puts before
+// the start, such as the priming of AAC, thus add nothing, and a track that starts later, delayed
+// or in fragments after a gap, spans all from its first sample on.
+double CMP4MovieParser::MeasureDurations() {
+  double movieEnd = 0;
+  for (MovieTrack& track : tracks) {
+    if (track.latestEnd < track.earliestTime) continue;  // it has no sample
+    track.summary.duration = std::max(0.0, track.latestEnd - std::max(0.0, track.earliestTime));
+    movieEnd = std::max(movieEnd, track.latestEnd);
+  }
+  return movieEnd;
 }
 
 uint64_t CMP4MovieParser::CountSamples() const {

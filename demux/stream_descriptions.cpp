@@ -73,9 +73,9 @@ Status CMP4MovieParser::BuildVideoStreamInfo(const MovieTrack& track) {
   }
   SetDisplayAspect(video, entry.sarWidth, entry.sarHeight);
   video.bitRate = SPL::TruncateTo<uint32_t>(
-      Quotient(static_cast<double>(summary.totalBytes), summary.duration) * 8);
-  video.meanSampleDuration =
-      Quotient(summary.duration * kTimeUnitsPerSecond, static_cast<double>(summary.sampleCount));
+      Quotient(static_cast<double>(summary.totalBytes), summary.totalDuration) * 8);
+  video.meanSampleDuration = Quotient(summary.totalDuration * kTimeUnitsPerSecond,
+                                      static_cast<double>(summary.sampleCount));
   if (entry.format == "avc1"_4cc || entry.format == "h264"_4cc) {
     video.profile = static_cast<uint8_t>(entry.profile);
     video.level = static_cast<uint8_t>(entry.level);

@@ -109,9 +109,11 @@ PcmChunk MeasurePcmChunk(CMP4SampleTableAtom& table, const MP4SampleEntryInfo& e
 
 void Account(MovieTrack& track, const MP4SampleIndexEntry& entry) {
   track.summary.totalBytes += entry.size;
-  track.summary.duration += entry.duration;
+  track.summary.totalDuration += entry.duration;
   track.summary.maxSampleSize = std::max(track.summary.maxSampleSize, entry.size);
   track.smallestOffset = std::min(track.smallestOffset, entry.fileOffset);
+  track.earliestTime = std::min(track.earliestTime, entry.time);
+  track.latestEnd = std::max(track.latestEnd, entry.time + entry.duration);
 }
 
 // A picture that is shown before the sync sample that precedes it leads an open GOP: it refers to
@@ -187,7 +189,6 @@ Status CMP4MovieParser::IndexMovieTracks() {
     merger.ClearUnusedRoom();
     table.SetSequentialAccess(false);
     if (status == MP4_STATUS_NO_MEMORY) break;
-    longestDuration = std::max(longestDuration, track.summary.duration);
   }
   return status;
 }
@@ -213,7 +214,6 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& me
   if (reordered && !positions) return MP4_STATUS_NO_MEMORY;
 
   Status status = MP4_STATUS_OK;
-  double earliestTime = 0x1p63;
   uint64_t fallbackSyncOffset = 0;  // pictures ahead of the first listed sync sample
   uint32_t number = 0;
   for (; number < count; ++number) {
@@ -237,7 +237,6 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& me
     Account(track, entry);
     if (entry.isSync) track.syncOffset = entry.fileOffset;
     track.nextDecodeTime += SPL::TruncateTo<uint32_t>(ticks);
-    earliestTime = std::min(earliestTime, entry.time);
   }
   track.summary.sampleCount = number;
   if (track.summary.maxSampleSize == 0) {
@@ -247,11 +246,13 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& me
 
   // The fragments that follow, which carry their offsets, move alike.
   double shift = 0;
-  if (movesToStart && reordered) shift = earliestTime - placement.delay;
+  if (movesToStart && reordered) shift = track.earliestTime - placement.delay;
   if (movesToStart && offsetRuns == 1) shift = table.ctts->GetNextOffset(1) / timescale;
   track.origin -= shift;
   if (!reordered) return status;
   RetimeSamples(std::span(positions).first(number), shift);
+  track.earliestTime -= shift;
+  track.latestEnd -= shift;
   return MP4_STATUS_OK;
 }
 

@@ -145,7 +145,7 @@ MP4DMUX_API void mp4DemuxClose(MP4DemuxInstance* instance);
 /* In this and the next records, counts, durations and sizes are sums over all parts. */
 typedef struct file_info_struct {
   int32_t streamCount;    /* video and audio streams of known codecs, at most 64 */
-  double duration;        /* seconds */
+  double duration;        /* seconds, until the latest end of any sample on the movie's time line */
   uint32_t containerKind; /* MP4DMUX_CONTAINER_MP4 */
   uint64_t totalSize;     /* bytes */
   uint8_t reserved[76];
@@ -257,9 +257,11 @@ typedef struct mp4dmux_stream_format_tt {
    * of 1 (float), 2 (big-endian), 4 (signed) and 8 (packed). Others: their leading headers. */
   const uint8_t* decoderConfig;
   uint8_t reserved4[12];
-  uint64_t sampleCount;            /* of PCM, A-law, mu-law and ADPCM: audio frames */
-  uint32_t framesPerSample;        /* audio frames in a sample */
-  double duration;                 /* seconds */
+  uint64_t sampleCount;     /* of PCM, A-law, mu-law and ADPCM: audio frames */
+  uint32_t framesPerSample; /* audio frames in a sample */
+  /* Seconds from where the stream starts on the movie's time line, at its earliest sample or at 0
+   * if that is earlier, to the latest end of its samples. */
+  double duration;
   uint32_t rawDecoderConfigSize;   /* bytes */
   const uint8_t* rawDecoderConfig; /* the configuration as the file stores it, or null */
   uint32_t trackWidth;             /* video: the size for presentation in the track header */
@@ -278,7 +280,7 @@ typedef struct stream_info_struct {
   uint8_t pcmChannels;
   uint32_t frameDuration; /* mean duration of a sample, in ticks */
   uint64_t sampleCount;
-  double duration;       /* seconds */
+  double duration;       /* seconds, as in mp4dmux_stream_format_tt */
   uint8_t bitsPerSample; /* of video: the depth of a pixel */
   uint32_t sampleRate;   /* Hz */
   uint8_t channels;

@@ -88,6 +88,7 @@ TEST_P(Reading, DescribesTheStreams) {
   ASSERT_EQ(host.Open(clip.path), kOk);
   ASSERT_EQ(host.FileInfo().streamCount, StreamCount());
   EXPECT_EQ(+host.FileInfo().totalSize, clip.bytes.size());
+  double tick = 1e-6;  // of the coarsest time base, on which ffprobe places an empty edit
   for (int32_t n = 0; n < StreamCount(); ++n) {
     SCOPED_TRACE(n);
     const ClipStream& stream = Stream(n);
@@ -99,8 +100,10 @@ TEST_P(Reading, DescribesTheStreams) {
     EXPECT_EQ(+info.sampleRate, stream.sampleRate);
     EXPECT_EQ(+info.sampleCount,
               stream.IsChunked() ? static_cast<size_t>(stream.duration) : stream.packets.size());
-    EXPECT_NEAR(+info.duration, stream.Seconds(stream.duration), 1e-6);
+    EXPECT_NEAR(+info.duration, stream.Seconds(stream.PlayedDuration()), 1e-6);
+    tick = std::max(tick, stream.Seconds(1));
   }
+  EXPECT_NEAR(+host.FileInfo().duration, clip.LatestEnd(), tick);
 }
 
 TEST_P(Reading, GivesEverySampleInEveryWay) {

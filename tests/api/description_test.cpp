@@ -83,7 +83,7 @@ TEST(Description, OfAudio) {
   format.decoderConfig = actual.decoderConfig;
   format.sampleCount = 96;
   format.framesPerSample = 1000;
-  format.duration = 3;
+  format.duration = 1;  // the first 2 s are before the edit's start
   format.rawDecoderConfigSize = 2;
   format.rawDecoderConfig = actual.rawDecoderConfig;
   format.startSeconds = static_cast<uint64_t>(-2);
@@ -106,7 +106,7 @@ TEST(Description, OfAudio) {
   info.trackId = 1;
   info.frameDuration = kSampleTicks;
   info.sampleCount = 96;
-  info.duration = 3;
+  info.duration = 1;
   info.bitsPerSample = 16;
   info.sampleRate = 32000;
   info.channels = 2;

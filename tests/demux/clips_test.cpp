@@ -202,7 +202,10 @@ TEST_P(EngineOnClip, DescribesEveryVideoAndAudioTrack) {
     const ClipStream& stream = streams[i];
     EXPECT_EQ(found[i].trackId, stream.trackId);
     EXPECT_EQ(found[i].codec, CodecOf(stream));
-    EXPECT_NEAR(found[i].duration, stream.Seconds(stream.duration), 1e-9);
+    // From its start, not before 0, to its latest end; ffprobe's durations, which end where the
+    // edit ends, are to the movie's millisecond.
+    EXPECT_NEAR(found[i].duration, stream.Seconds(stream.PlayedDuration()), 1e-9);
+    EXPECT_NEAR(found[i].duration, stream.played, 1e-3);
     EXPECT_EQ(found[i].sampleCount,
               stream.IsChunked() ? static_cast<size_t>(stream.duration) : stream.packets.size());
     if (stream.IsAudio() && !clip.IsFragmented()) {
@@ -213,7 +216,39 @@ TEST_P(EngineOnClip, DescribesEveryVideoAndAudioTrack) {
     const MP4TrackSummary& summary = info.tracks.at(stream.trackId - 1);
     EXPECT_EQ(summary.sampleEntryType, CodeOf(stream.tag));
     EXPECT_EQ(summary.totalBytes, clip.BytesOf(stream).size());
-    EXPECT_GE(info.duration, summary.duration - 1e-9);
+  }
+  // ffprobe places an empty edit on a tick of its stream's time base.
+  double tick = 1e-9;
+  for (const ClipStream& stream : streams) tick = std::max(tick, stream.Seconds(1));
+  EXPECT_NEAR(info.duration, clip.LatestEnd(), tick);
+  EXPECT_NEAR(info.duration, clip.played, 1e-3);
+}
+
+// A time inside an audio stream's duration finds the sample that plays then, up to the very end;
+// samples that an edit leaves before 0 play at no time after it.
+TEST_P(EngineOnClip, SeeksAudioToTheSampleThatPlaysAtEachTimeOfItsDuration) {
+  ASSERT_EQ(engine.status, MP4_STATUS_OK);
+  const std::vector<MP4StreamDescription> found = engine.Streams();
+  const std::vector<ClipStream> streams = MediaStreams();
+  for (size_t i = 0; i < streams.size(); ++i) {
+    const ClipStream& stream = streams[i];
+    if (!stream.IsAudio()) continue;
+    SCOPED_TRACE(testing::Message() << "track " << stream.trackId);
+    Parser parser(engine);
+    // Within a tick of its time base, on which ffprobe places an empty edit.
+    const double end = stream.Seconds(std::max<int64_t>(stream.firstPts, 0)) + found[i].duration;
+    const double tick = stream.Seconds(1);
+    EXPECT_EQ(parser.Seek({.trackId = stream.trackId, .time = end - tick}).status, MP4_STATUS_OK);
+    EXPECT_EQ(parser.Seek({.trackId = stream.trackId, .time = end + tick}).status,
+              MP4_STATUS_NOT_FOUND);
+    if (stream.IsChunked()) continue;  // its samples are parts of chunks
+    for (const ClipPacket& packet : stream.packets) {
+      const double middle =
+          stream.Seconds(packet.pts + stream.EditShift()) + stream.Seconds(packet.duration) / 2;
+      if (packet.duration == 0 || middle <= 0) continue;
+      ASSERT_EQ(parser.Seek({.trackId = stream.trackId, .time = middle}).fileOffset, packet.offset)
+          << middle << " s";
+    }
   }
 }
 

@@ -156,7 +156,8 @@ TEST(FragmentIndex, KeepsPicturesOfOneOffsetOnOneTimeLine) {
 }
 
 // A sample lasts as long as its run says, and a fragment that starts later leaves a gap, which the
-// track's duration spans; only a sample that states no duration lasts until the next fragment.
+// track's duration spans; only a sample that states no duration lasts until the next fragment. The
+// track lasts from its first time, or 0 if that is earlier, to the latest end of its samples.
 TEST(FragmentIndex, StartsEachFragmentAtItsDecodeTime) {
   // Each fragment has two pictures, of 40 ms unless its first run says otherwise.
   const struct {
@@ -193,8 +194,8 @@ TEST(FragmentIndex, StartsEachFragmentAtItsDecodeTime) {
        {100, 180},
        {-30, 10, 70, 110, 150, 190},
        {40, 40, 40, 40, 40, 40},
-       260},
-      {"a step back", {}, {0, 60}, {0, 40, 60, 100}, {40, 40, 40, 40}, 160},
+       230},
+      {"a step back", {}, {0, 60}, {0, 40, 60, 100}, {40, 40, 40, 40}, 140},
   };
   for (const auto& [name, movie, decodeTimes, times, durations, trackDuration, firstRun] : cases) {
     SCOPED_TRACE(name);

@@ -38,9 +38,10 @@ TEST(TrackIndex, SummarisesEveryTrackButIndexesOnlyTheUsableOnes) {
   EXPECT_DOUBLE_EQ(info.duration, 0.5);
   using testing::DoubleEq;
   using testing::FieldsAre;
-  EXPECT_THAT(info.tracks[0], FieldsAre(7, "vide"_4cc, "avc1"_4cc, 3, 100, DoubleEq(0.12), 50, 0));
-  EXPECT_THAT(info.tracks[1], FieldsAre(8, "hint"_4cc, 0, 0, 0, 0, 0, 0));
-  EXPECT_THAT(info.tracks[2], FieldsAre(9, "soun"_4cc, "mp4a"_4cc, 2, 10, 0.5, 5, 0));
+  EXPECT_THAT(info.tracks[0],
+              FieldsAre(7, "vide"_4cc, "avc1"_4cc, 3, 100, DoubleEq(0.12), DoubleEq(0.12), 50, 0));
+  EXPECT_THAT(info.tracks[1], FieldsAre(8, "hint"_4cc, 0, 0, 0, 0, 0, 0, 0));
+  EXPECT_THAT(info.tracks[2], FieldsAre(9, "soun"_4cc, "mp4a"_4cc, 2, 10, 0.5, 0.5, 5, 0));
 
   ASSERT_EQ(engine.Streams().size(), 2u);
   Parser parser(engine);
@@ -105,6 +106,34 @@ TEST(TrackIndex, StartsWhereItsEmptyEditsAndItsFirstEditOfMediaPlaceIt) {
     EXPECT_THAT(Demultiplex(Movie({track}, {.timescale = movieTimescale}))[1].Milliseconds(),
                 ElementsAre(start, start + 40, start + 80))
         << name;
+  }
+}
+
+// A track lasts from where it starts, but not before 0, to the latest end of its samples, and the
+// movie until the latest end of all: samples that an edit puts before 0 add nothing, and a delay
+// lengthens the movie, not the track.
+TEST(TrackIndex, LastsFromItsStartToTheLatestEndOfItsSamples) {
+  const struct {
+    const char* name;
+    Bytes elst;
+    double trackDuration;
+    double movieDuration;
+  } cases[] = {
+      {"without an edit", {}, 0.12, 0.12},
+      {"delayed by an empty edit of 10 s", Elst({{10000, -1}, {120, 0}}), 0.12, 10.12},
+      {"started later in its media", Elst({{70, 50}}), 0.07, 0.12},
+      {"started after its last sample", Elst({{10, 200}}), 0, 0.12},
+  };
+  const Track audio{.handler = "soun", .samples = Samples(3, 7)};
+  for (const auto& [name, elst, trackDuration, movieDuration] : cases) {
+    SCOPED_TRACE(name);
+    const Track video{.samples = Samples(3, 10),
+                      .extraTrak = elst.empty() ? elst : Box("edts", elst)};
+    const Engine engine(Movie({video, audio}));
+    ASSERT_EQ(engine.status, MP4_STATUS_OK);
+    EXPECT_NEAR(engine.Streams().at(0).duration, trackDuration, 1e-12);
+    EXPECT_NEAR(engine.Streams().at(1).duration, 0.12, 1e-12);
+    EXPECT_NEAR(engine.Info().duration, movieDuration, 1e-12);
   }
 }
 
@@ -226,6 +255,7 @@ TEST(TrackIndex, TimesEachSampleByItsDecodeTimeWithoutDrift) {
     const Sought found = parser.Seek({.trackId = 1, .sampleNumber = static_cast<uint64_t>(frame)});
     EXPECT_TRUE(isExact(static_cast<int64_t>(found.time), frame * 1024 * 625)) << frame;
   }
+  EXPECT_DOUBLE_EQ(engine.Streams().at(0).duration, kFrames * 1024 / 48000.0);
 }
 
 TEST(TrackIndex, TimesATrackWithoutTimescaleByItsSampleRateOrElseBy600) {

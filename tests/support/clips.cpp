@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ranges>
 #include <sstream>
 #include <stdexcept>
 
@@ -43,6 +44,7 @@ ClipStream ParseStream(std::istream& words) {
           .timescale = NumberAfter('/', values["time_base"]),
           .duration = ToNumber(values["duration_ts"]),
           .firstPts = std::strtoll(values["first_pts"].c_str(), nullptr, 10),
+          .played = std::strtod(values["played"].c_str(), nullptr),
           .width = ToNumber(values["width"]),
           .height = ToNumber(values["height"]),
           .aspectX = ToNumber(values["display_aspect_ratio"]),
@@ -144,6 +146,25 @@ void TakeFragmentDurations(Clip& clip) {
 
 }  // namespace
 
+int64_t ClipStream::EditShift() const {
+  return firstPts - std::ranges::min(packets, {}, &ClipPacket::pts).pts;
+}
+
+int64_t ClipStream::LatestEnd() const {
+  const auto end = [](const ClipPacket& packet) { return packet.pts + packet.duration; };
+  return std::ranges::max(packets | std::views::transform(end)) + EditShift();
+}
+
+double Clip::LatestEnd() const {
+  double end = 0;
+  for (const ClipStream& stream : streams) {
+    if (stream.IsVideo() || stream.IsAudio()) {
+      end = std::max(end, stream.Seconds(stream.LatestEnd()));
+    }
+  }
+  return end;
+}
+
 Bytes Clip::BytesOf(const ClipStream& stream) const {
   std::vector<Bytes> pieces;
   for (const ClipPacket& packet : stream.packets) pieces.push_back(BytesOf(packet));
@@ -170,6 +191,8 @@ Clip LoadClip(const std::string& name) {
     words >> kind;
     if (kind == "stream") clip.streams.push_back(ParseStream(words));
     if (kind == "packet") ParsePacket(words, clip.streams);
+    if (kind == "format")
+      clip.played = std::strtod(line.substr(line.find('=') + 1).c_str(), nullptr);
   }
   if (clip.IsFragmented()) TakeFragmentDurations(clip);
   return clip;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ struct ClipStream {
   uint32_t timescale = 0;
   int64_t duration = 0;
   int64_t firstPts = 0;  // of its first packet on the movie's time line, the edit list applied
+  double played = 0;     // ffprobe's duration in seconds, the edit list applied
   uint32_t width = 0;
   uint32_t height = 0;
   uint32_t aspectX = 0;  // of the display, in lowest terms
@@ -51,6 +53,13 @@ struct ClipStream {
   // Whether the file's samples are single audio frames, which are handled a chunk at a time.
   bool IsChunked() const { return codec.starts_with("pcm_") || codec.starts_with("adpcm_"); }
   double Seconds(int64_t time) const { return static_cast<double>(time) / timescale; }
+
+  // How far `packets`' times lie from where the edit list places them.
+  int64_t EditShift() const;
+  // The latest end of its packets on the movie's time line, and how long it lasts from where it
+  // starts there, but not before 0.
+  int64_t LatestEnd() const;
+  int64_t PlayedDuration() const { return LatestEnd() - std::max<int64_t>(firstPts, 0); }
 };
 
 struct Clip {
@@ -58,10 +67,12 @@ struct Clip {
   std::string path{};
   Bytes bytes{};
   std::vector<ClipStream> streams{};  // in the order of the movie box
+  double played = 0;                  // ffprobe's duration of the file, the edit lists applied
 
   bool IsFragmented() const { return name.starts_with("fragmented"); }
   Bytes BytesOf(const ClipPacket& packet) const { return Slice(bytes, packet.offset, packet.size); }
   Bytes BytesOf(const ClipStream& stream) const;  // its packets end to end
+  double LatestEnd() const;  // in seconds, of the packets of its video and audio streams
 };
 
 std::vector<std::string> ClipNames();  // "h264_aac.mp4", ..., sorted
