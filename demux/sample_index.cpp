@@ -51,6 +51,10 @@ Status CMP4MovieParser::BuildSampleIndex(MP4FileInfo* fileInfo) {
   Status status = IndexMovieTracks();
   if (status >= 0) status = IndexMovieFragments();
   if (status < 0) return status;
+  if (std::ranges::none_of(tracks,
+                           [](const MovieTrack& t) { return t.summary.sampleCount != 0; })) {
+    return MP4_STATUS_INVALID_DATA;  // no track is left with a sample
+  }
   std::fill(sampleIndex.begin() + fillPosition, sampleIndex.end(), MP4SampleIndexEntry{});
   fragments.clear();
 

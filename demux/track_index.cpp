@@ -161,8 +161,8 @@ class CMP4MovieParser::TrackMerger {
   size_t earlier;  // the next entry of the earlier tracks
 };
 
-// A track whose tables fail part of the way keeps the samples before that. Only in the last usable
-// track does it fail the open; a lack of memory does so in any.
+// A track whose tables fail part of the way keeps the samples before that, wherever it stands; only
+// a lack of memory fails the open.
 Status CMP4MovieParser::IndexMovieTracks() {
   for (const MovieTrack& track : tracks) fillPosition += track.CountEntries();
   size_t start = fillPosition;
@@ -171,7 +171,6 @@ Status CMP4MovieParser::IndexMovieTracks() {
                 return track.sampleEntry != nullptr;
               }) == 1;
 
-  Status status = MP4_STATUS_OK;
   for (MovieTrack& track : tracks) {
     if (track.sampleEntry == nullptr) continue;
     start -= track.CountEntries();
@@ -180,7 +179,7 @@ Status CMP4MovieParser::IndexMovieTracks() {
     const TrackPlacement placement = PlaceTrack(track.box, movieTimescale);
     track.origin = placement.delay - placement.mediaStart;
     table.SetSequentialAccess(true);
-    status = MP4_STATUS_OK;
+    Status status = MP4_STATUS_OK;
     if (IsPcmCodec(track.sampleEntry->format)) {
       BuildPcmSampleIndex(track, merger);
     } else {
@@ -188,9 +187,9 @@ Status CMP4MovieParser::IndexMovieTracks() {
     }
     merger.ClearUnusedRoom();
     table.SetSequentialAccess(false);
-    if (status == MP4_STATUS_NO_MEMORY) break;
+    if (status == MP4_STATUS_NO_MEMORY) return status;
   }
-  return status;
+  return MP4_STATUS_OK;
 }
 
 // Composition offsets place each picture later than its decoding (ISO/IEC 14496-12 8.6.1.3), and

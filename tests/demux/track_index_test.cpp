@@ -421,15 +421,31 @@ TEST(TrackIndex, EstimatesTheLargestSampleFromTheDownloadRatesWhenThereIsNone) {
   EXPECT_EQ(engine.Info().tracks[1].maxSampleSize, 10u);
 }
 
-TEST(TrackIndex, FailsOnTooFewChunksOnlyInTheLastTrack) {
+// Tables that disagree, as chunk offsets too few for the chunks or a constant sample size counted
+// once too often (ffmpeg's MP3 at a constant bit rate), cost the samples after the first that
+// cannot be placed, wherever the track stands. Only a file left without any sample fails.
+TEST(TrackIndex, KeepsTheSamplesThatTablesWhichDisagreePlace) {
   const Track whole{.handler = "soun", .samples = Samples(3, 10, 1)};
-  Track damaged{.samples = Samples(3, 10)};
-  damaged.replace = {Stco({Movie({damaged}).mediaDataStart})};
+  const Track fewOffsets{.samples = Samples(3, 10)};  // its first chunk's offset alone, below
+  Track countedTooOften{.handler = "soun", .samples = Samples(3, 10, 2), .samplesPerChunk = 3};
+  countedTooOften.replace = {ConstantStsz(10, 4)};
 
-  auto sinks = Demultiplex(Movie({damaged, whole}));
-  EXPECT_THAT(sinks[1].Data(), ElementsAre(damaged.samples[0]));
-  EXPECT_EQ(sinks[2].Data(), whole.samples);
-  EXPECT_EQ(Engine(Movie({whole, damaged})).status, MP4_STATUS_NOT_FOUND);
+  for (const auto& [damaged, kept] :
+       {std::pair(fewOffsets, Samples(1, 10)), std::pair(countedTooOften, Samples(3, 10, 2))}) {
+    for (const uint32_t at : {0U, 1U}) {
+      SCOPED_TRACE(testing::Message() << damaged.handler << " as track " << at + 1);
+      std::vector<Track> tracks{whole};
+      tracks.insert(tracks.begin() + at, damaged);
+      if (damaged.replace.empty()) tracks[at].replace = {Stco({Movie(tracks).offsets[at][0]})};
+      auto sinks = Demultiplex(Movie(tracks));
+      EXPECT_EQ(sinks[at + 1].Data(), kept);
+      EXPECT_EQ(sinks[2 - at].Data(), whole.samples);
+    }
+  }
+
+  Track noOffsets{.samples = Samples(3, 10)};
+  noOffsets.replace = {Stco({})};
+  EXPECT_EQ(Engine(Movie({noOffsets})).status, MP4_STATUS_INVALID_DATA);
 }
 
 TEST(TrackIndex, LeavesOutTracksBeyondThe255th) {
