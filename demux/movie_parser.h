@@ -17,7 +17,7 @@ class CMP4Demuxer;
 
 // A track of the movie box while its file is being opened: where its samples so far have left off.
 struct MovieTrack {
-  uint32_t CountEntries() const;  // that its sample table claims
+  uint32_t CountEntries() const;  // that the rows of its sample table place
 
   CMP4TrackAtom& box;
   MP4TrackSummary& summary;
@@ -27,7 +27,9 @@ struct MovieTrack {
   uint64_t syncOffset = 0;  // of the latest sample at which decoding can start
 
   // Where the media's time 0 stands on the movie's time line, in seconds, and the decode time of
-  // the next sample in the media's timescale, which a fragment's 'tfdt' may set.
+  // the next sample in the media's timescale, which a fragment's 'tfdt' may set. Once the movie
+  // box's samples are placed, the origin also has the shift taken off that moves the track to its
+  // first picture, as the index took it off those samples, so that the fragments move alike.
   double origin = 0;
   uint64_t nextDecodeTime = 0;
 

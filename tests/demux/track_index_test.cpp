@@ -75,7 +75,7 @@ TEST(TrackIndex, FindsTheSyncSamples) {
 }
 
 // Empty edits delay a track; its first edit of media, at normal speed, starts it at that edit's
-// media time however long the edit is. Edits after that are not played.
+// media time however long the edit is. The edits after that are not applied: every sample comes.
 TEST(TrackIndex, StartsWhereItsEmptyEditsAndItsFirstEditOfMediaPlaceIt) {
   const struct {
     const char* name;
