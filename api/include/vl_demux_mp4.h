@@ -258,7 +258,7 @@ typedef struct mp4dmux_stream_format_tt {
   const uint8_t* decoderConfig;
   uint8_t reserved4[12];
   uint64_t sampleCount;            /* of PCM, A-law, mu-law and ADPCM: audio frames */
-  uint32_t framesPerSample;        /* audio frames in a sample */
+  uint32_t framesPerSample;        /* audio frames that most samples last */
   double duration;                 /* seconds */
   uint32_t rawDecoderConfigSize;   /* bytes */
   const uint8_t* rawDecoderConfig; /* the configuration as the file stores it, or null */
