@@ -115,8 +115,10 @@ Status CMP4MovieParser::BuildAudioStreamInfo(const MovieTrack& track) {
     audio.sampleRate = entry.format == "sawb"_4cc ? 16000 : 8000;
     audio.byteRate = SPL::TruncateTo<uint32_t>(entry.sampleSize * audio.sampleRate * 0.125);
   } else {
-    // The bit depth of A-law and mu-law is the 1 of compressed audio, not that of their codes.
-    const uint32_t codedBits = IsG711Codec(audio.codec) ? kG711SampleBits : entry.sampleSize;
+    // A-law, mu-law and ADPCM have the bit depth 1 of compressed audio, not that of their codes.
+    uint32_t codedBits = entry.sampleSize;
+    if (IsG711Codec(audio.codec)) codedBits = kG711SampleBits;
+    if (IsAdpcmCodec(audio.codec)) codedBits = kAdpcmSampleBits;
     audio.channels = static_cast<uint8_t>(entry.channelCount);
     audio.sampleRate = entry.sampleRate;
     audio.byteRate = SPL::TruncateTo<uint32_t>(static_cast<float>(codedBits) * entry.sampleRate *

@@ -156,14 +156,18 @@ TEST(Descriptions, CountAudioFramesAtTheSampleRate) {
   }
 }
 
-TEST(Descriptions, RateALawAndMuLawAtTheEightBitsOfTheirCodes) {
-  for (const std::string_view format : {"alaw", "ulaw"}) {
-    SCOPED_TRACE(format);
+// 48,000 frames a second of two codes each: of 8 bits in G.711, of 4 in ADPCM.
+TEST(Descriptions, RateALawMuLawAndAdpcmAtTheBitsOfTheirCodes) {
+  using Row = std::pair<std::string_view, uint32_t>;
+  for (const auto& [format, byteRate] :
+       {Row("alaw", 96'000), Row("ulaw", 96'000), Row({"ms\0\x02", 4}, 48'000),
+        Row({"ms\0\x11", 4}, 48'000)}) {
+    SCOPED_TRACE(testing::PrintToString(format));
     Track track = Audio({.format = format}, Samples(4, 2));
     track.timescale = 48000;
     track.duration = 1;
     const MP4StreamDescription stream = Describe(track);
-    EXPECT_EQ(stream.byteRate, 96'000u);  // 48,000 frames of two bytes
+    EXPECT_EQ(stream.byteRate, byteRate);
     EXPECT_EQ(stream.sampleBits, 1u);
   }
 }
