@@ -20,9 +20,10 @@ constexpr bool IsLinearPcmCodec(FourCC code) {
 }
 constexpr bool IsAdpcmCodec(FourCC code) { return code == kMsAdpcm || code == kImaAdpcm; }
 
-// A-law and mu-law (ITU-T G.711) code each sample in 8 bits.
+// A-law and mu-law (ITU-T G.711) code each sample in 8 bits, and both ADPCMs in 4.
 constexpr bool IsG711Codec(FourCC code) { return code == "alaw"_4cc || code == "ulaw"_4cc; }
 inline constexpr uint32_t kG711SampleBits = 8;
+inline constexpr uint32_t kAdpcmSampleBits = 4;
 
 // The audio that is indexed and delivered by chunk.
 constexpr bool IsPcmCodec(FourCC code) {

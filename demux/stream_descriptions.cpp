@@ -28,6 +28,14 @@ Status CopyRawDecoderConfig(const CMP4TrackAtom& track, CStreamInfoBase& info) {
   return size != 0 ? info.SetRawDecoderConfig(config, size) : MP4_STATUS_OK;
 }
 
+// A duration in the media's timescale, which need not be the sample rate, as the nearest number of
+// frames: AAC at 44.1 kHz in a timescale of 48 kHz lasts 1,115 or 1,114 for its 1,024. Without a
+// timescale, samples are timed at the rate of their entry already.
+uint32_t FramesAtSampleRate(uint32_t duration, uint32_t timescale, double sampleRate) {
+  if (timescale == 0) return duration;
+  return SPL::TruncateTo<uint32_t>(duration * sampleRate / timescale + 0.5);
+}
+
 // A first sample that cannot be read fails the open. One that finds no buffer, or that lies beyond
 // the end of the file, is only not probed.
 Status ReadFirstSample(SampleReader& reader, const MP4SampleIndexEntry& entry) {
@@ -107,8 +115,10 @@ Status CMP4MovieParser::BuildAudioStreamInfo(const MovieTrack& track) {
     audio.sampleRate = entry.format == "sawb"_4cc ? 16000 : 8000;
     audio.byteRate = SPL::TruncateTo<uint32_t>(entry.sampleSize * audio.sampleRate * 0.125);
   } else {
-    // The bit depth of A-law and mu-law is the 1 of compressed audio, not that of their codes.
-    const uint32_t codedBits = IsG711Codec(audio.codec) ? kG711SampleBits : entry.sampleSize;
+    // A-law, mu-law and ADPCM have the bit depth 1 of compressed audio, not that of their codes.
+    uint32_t codedBits = entry.sampleSize;
+    if (IsG711Codec(audio.codec)) codedBits = kG711SampleBits;
+    if (IsAdpcmCodec(audio.codec)) codedBits = kAdpcmSampleBits;
     audio.channels = static_cast<uint8_t>(entry.channelCount);
     audio.sampleRate = entry.sampleRate;
     audio.byteRate = SPL::TruncateTo<uint32_t>(static_cast<float>(codedBits) * entry.sampleRate *
@@ -116,19 +126,13 @@ Status CMP4MovieParser::BuildAudioStreamInfo(const MovieTrack& track) {
   }
   if (const CMP4MediaHeaderAtom* header = track.box.mdia->mdhd) audio.language = header->language;
 
-  // Writers often give the first sample a duration of its own: a frame is what most samples last.
+  // Writers often give the first sample a duration of its own: a frame is what most samples last,
+  // in the movie box or else in the first run of fragments.
   const CMP4TimeToSampleAtom* durations = track.box.GetSampleTable()->stts;
-  audio.framesPerSample = durations != nullptr ? durations->GetCommonDuration() : 0;
-  if (const double rate = track.box.GetSampleRate(); rate != 0 && rate != audio.sampleRate) {
-    audio.framesPerSample =
-        SPL::TruncateTo<uint32_t>(audio.framesPerSample * audio.sampleRate / rate);
-  }
-  if (audio.framesPerSample == 0) {  // from the media's timescale, which may not count frames
-    audio.framesPerSample = SPL::TruncateTo<uint32_t>(
-        Quotient(track.fragmentSampleDuration.value_or(0) * audio.sampleRate,
-                 track.box.GetMediaTimescale()) +
-        0.5);
-  }
+  uint32_t commonDuration = durations != nullptr ? durations->GetCommonDuration() : 0;
+  if (commonDuration == 0) commonDuration = track.fragmentSampleDuration.value_or(0);
+  audio.framesPerSample =
+      FramesAtSampleRate(commonDuration, track.box.GetMediaTimescale(), audio.sampleRate);
   audio.meanSampleDuration =
       Quotient(kTimeUnitsPerSecond, audio.sampleRate) * audio.framesPerSample;
 

@@ -235,7 +235,8 @@ typedef struct mp4dmux_audio_details {
   uint32_t sampleRate; /* Hz */
   /* bitsPerSample * channels * sampleRate / 8 with the values of this record, also if compressed:
    * 529,200 for AAC 5.1 at 44.1 kHz, whose sample entry states 16 bits. But AC-3 and E-AC-3 count
-   * the 2 channels that their sample entries state, and A-law and mu-law the 8 bits of a code. */
+   * the 2 channels that their sample entries state, A-law and mu-law the 8 bits of a code, and
+   * ADPCM the 4 bits of one. */
   uint32_t byteRate;
   uint32_t bitsPerSample; /* 1 for A-law, mu-law and ADPCM */
   uint8_t reserved1[4];
@@ -258,7 +259,7 @@ typedef struct mp4dmux_stream_format_tt {
   const uint8_t* decoderConfig;
   uint8_t reserved4[12];
   uint64_t sampleCount;     /* of PCM, A-law, mu-law and ADPCM: audio frames */
-  uint32_t framesPerSample; /* audio frames in a sample */
+  uint32_t framesPerSample; /* audio frames that most samples last */
   /* Seconds from where the stream starts on the movie's time line, at its earliest sample or at 0
    * if that is earlier, to the latest end of its samples. */
   double duration;

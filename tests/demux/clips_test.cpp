@@ -166,7 +166,8 @@ void ExpectAudioDescription(const MP4StreamDescription& found, const ClipStream&
   if (isLinear) {
     EXPECT_EQ(found.sampleBits, stream.bitsPerSample);
   }
-  if (stream.codec.starts_with("pcm_")) {  // A-law and mu-law too, at the 8 bits of their codes
+  // A-law, mu-law and ADPCM too, at the 8 or 4 bits of their codes
+  if (stream.codec.starts_with("pcm_") || stream.codec.starts_with("adpcm_")) {
     EXPECT_EQ(found.byteRate, stream.sampleRate * stream.channels * stream.bitsPerSample / 8);
   }
   if (stream.codec == "aac") {

@@ -128,27 +128,46 @@ TEST(Descriptions, FallBackOnThePictureSizeOfTheEntry) {
   EXPECT_EQ(sizeOf({.format = "mp4v", .children = VideoEsds(0x6E)}), std::pair(64u, 48u));
 }
 
+// The movie box times samples in the media's timescale, which need not be the sample rate.
 TEST(Descriptions, CountAudioFramesAtTheSampleRate) {
-  Track track =
-      Audio({.sampleRate = 32000, .children = Esds({.config = Hex("12 90")})}, Samples(4, 9));
-  track.timescale = 32000;
-  track.durations = {2048, 1024, 1024, 500};
-  track.replace = {Mdhd({.timescale = 32000, .language = "deu"})};
-  const MP4StreamDescription stream = Describe(track);
-  EXPECT_EQ(stream.framesPerSample, 1024u);
-  EXPECT_EQ(stream.meanSampleDuration, 320'000);
-  EXPECT_EQ(stream.byteRate, 128'000u);
-  EXPECT_EQ(stream.language, 4 << 10 | 5 << 5 | 21);
+  const struct {
+    double sampleRate;
+    Bytes config;  // AAC-LC, stereo, at that rate
+    uint32_t timescale;
+    std::vector<uint32_t> durations;
+  } cases[] = {
+      {32000, Hex("12 90"), 32000, {2048, 1024, 1024, 500}},
+      {48000, Hex("11 90"), 90000, {1920, 1920, 1920, 1920}},
+      // 1,024 frames last 1,114.56 of these, so samples take turns at 1,115 and 1,114
+      {44100, Hex("12 10"), 48000, {1115, 1114, 1115, 1114, 1115, 1114, 1115, 1114, 1115}},
+  };
+  for (const auto& [sampleRate, config, timescale, durations] : cases) {
+    SCOPED_TRACE(testing::Message() << sampleRate << " in " << timescale);
+    Track track = Audio({.sampleRate = sampleRate, .children = Esds({.config = config})},
+                        Samples(durations.size(), 9));
+    track.timescale = timescale;
+    track.durations = durations;
+    track.replace = {Mdhd({.timescale = timescale, .language = "deu"})};
+    const MP4StreamDescription stream = Describe(track);
+    EXPECT_EQ(stream.framesPerSample, 1024u);
+    EXPECT_DOUBLE_EQ(stream.meanSampleDuration, 1024 * 1e7 / sampleRate);
+    EXPECT_EQ(stream.byteRate, sampleRate * 4);
+    EXPECT_EQ(stream.language, 4 << 10 | 5 << 5 | 21);
+  }
 }
 
-TEST(Descriptions, RateALawAndMuLawAtTheEightBitsOfTheirCodes) {
-  for (const std::string_view format : {"alaw", "ulaw"}) {
-    SCOPED_TRACE(format);
+// 48,000 frames a second of two codes each: of 8 bits in G.711, of 4 in ADPCM.
+TEST(Descriptions, RateALawMuLawAndAdpcmAtTheBitsOfTheirCodes) {
+  using Row = std::pair<std::string_view, uint32_t>;
+  for (const auto& [format, byteRate] :
+       {Row("alaw", 96'000), Row("ulaw", 96'000), Row({"ms\0\x02", 4}, 48'000),
+        Row({"ms\0\x11", 4}, 48'000)}) {
+    SCOPED_TRACE(testing::PrintToString(format));
     Track track = Audio({.format = format}, Samples(4, 2));
     track.timescale = 48000;
     track.duration = 1;
     const MP4StreamDescription stream = Describe(track);
-    EXPECT_EQ(stream.byteRate, 96'000u);  // 48,000 frames of two bytes
+    EXPECT_EQ(stream.byteRate, byteRate);
     EXPECT_EQ(stream.sampleBits, 1u);
   }
 }
