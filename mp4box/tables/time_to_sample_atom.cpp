@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "mp4box/body_reader.h"
 
@@ -14,10 +15,12 @@ bool HasPositiveDelta(const MP4TimeToSampleEntry& entry) {
 }  // namespace
 
 uint32_t MostCommonDuration(std::span<const MP4TimeToSampleEntry> runs) {
-  // Each run's duration, with the samples of all runs of that duration counted at the first.
+  // Each run's duration, with the samples of all runs of that duration counted at the first. Runs
+  // of one duration keep their order by their place, not by a stable sort, which would ask for a
+  // buffer and carry on unnoticed without one.
   std::vector<size_t> order(runs.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::ranges::stable_sort(order, {}, [&](size_t i) { return runs[i].sampleDelta; });
+  std::ranges::sort(order, {}, [&](size_t i) { return std::pair(runs[i].sampleDelta, i); });
   uint32_t common = 0;
   uint64_t most = 0;
   size_t commonFirst = SIZE_MAX;

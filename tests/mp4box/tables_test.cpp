@@ -1,5 +1,7 @@
 #include <array>
+#include <new>
 #include <numeric>
+#include <optional>
 
 #include "mp4box/tables/chunk_offset_atom.h"
 #include "mp4box/tables/sample_size_atom.h"
@@ -49,6 +51,25 @@ TEST(TimeToSample, HandsOutRepairedDurationsInTurn) {
     const auto stts = ReadAs<CMP4TimeToSampleAtom>(Stts(runs));
     const auto next = [&](uint32_t sample) { return stts->GetNextDuration(sample); };
     EXPECT_EQ(Answers(OneTo(durations.size()), next), durations) << name;
+  }
+}
+
+// A failed allocation raises, and is not made up for in silence.
+TEST(TimeToSample, CommonDurationIsThatOfTheFirstOfEquallyManySamplesOrRaises) {
+  // 20 and 10 last three samples each, and 0, which counts for none, four.
+  const MP4TimeToSampleEntry runs[] = {{1, 20}, {2, 10}, {4, 0}, {1, 30}, {2, 20}, {1, 10}};
+  for (size_t n = 1;; ++n) {
+    const FailingNew heap(n);
+    std::optional<uint32_t> common;
+    try {
+      common = MostCommonDuration(runs);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!heap.HasFailed()) {
+      EXPECT_EQ(common, 20U);
+      break;
+    }
+    EXPECT_FALSE(common) << "allocation " << n << " failed unnoticed";
   }
 }
 
