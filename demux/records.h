@@ -35,7 +35,7 @@ struct MP4TrackSummary {
   uint64_t sampleCount = 0;  // of PCM audio: its frames
   uint64_t totalBytes = 0;
   // Seconds from where the track starts on the movie's time line, at its earliest sample or at 0
-  // if that is earlier, to the latest end of its samples.
+  // where that sample lies before 0, to the latest end of its samples.
   double duration = 0;
   double totalDuration = 0;    // seconds: of its samples, added up, and of gaps between fragments
   uint32_t maxSampleSize = 0;  // in the movie box; without any there, an estimate from 'pdin'

@@ -18,7 +18,7 @@ double GetTimescale(const CMP4TrackAtom& track) {
 
 // Its leading empty edits delay a track, and the first edit of its media, at normal speed, starts
 // the media at that edit's media time (ISO/IEC 14496-12 8.6.6). The edits after that are not
-// played.
+// applied: every sample keeps its place on the media's time line.
 TrackPlacement PlaceTrack(const CMP4TrackAtom& track, uint32_t movieTimescale) {
   const CMP4EditListAtom* list = track.edts != nullptr ? track.edts->elst : nullptr;
   const uint32_t timescale = track.GetMediaTimescale();

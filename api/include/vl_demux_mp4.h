@@ -261,7 +261,7 @@ typedef struct mp4dmux_stream_format_tt {
   uint64_t sampleCount;     /* of PCM, A-law, mu-law and ADPCM: audio frames */
   uint32_t framesPerSample; /* audio frames that most samples last */
   /* Seconds from where the stream starts on the movie's time line, at its earliest sample or at 0
-   * if that is earlier, to the latest end of its samples. */
+   * where that sample lies before 0, to the latest end of its samples. */
   double duration;
   uint32_t rawDecoderConfigSize;   /* bytes */
   const uint8_t* rawDecoderConfig; /* the configuration as the file stores it, or null */

@@ -220,7 +220,7 @@ TEST_P(Reading, StartsEachStreamWhereTheMovieTimeLinePlacesIt) {
 }
 
 // A host that seeks to a time it was given, truncated or rounded, gets the sample of that time
-// again, however the durations before it add up.
+// again.
 TEST_P(Reading, FindsEachSampleAtTheTimeItWasDeliveredWith) {
   FakeHost host;
   ASSERT_EQ(host.Open(host.AddFile(clip.name, clip.bytes)), kOk);
