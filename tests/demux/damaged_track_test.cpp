@@ -141,7 +141,8 @@ TEST(DamagedTrack, WithoutAMandatoryTableFailsTheOpenWhenItIsTheOnlyOne) {
 }
 
 // The rows within the box are all there are, whether the track is the only one or not, and a box
-// that has room for none holds an empty table. Of PCM, a chunk is a sample.
+// that has room for none holds an empty table. Of PCM, a chunk is a sample. The edits of an edit
+// list are rows too: an empty list places its track as none does.
 TEST(DamagedTrack, WhoseCountIsOneTooHighIsReadAsIfItWereRight) {
   const Track pcm{.handler = "soun",
                   .entry = SoundEntry({.format = "twos", .channels = 1}),
@@ -153,6 +154,10 @@ TEST(DamagedTrack, WhoseCountIsOneTooHighIsReadAsIfItWereRight) {
   emptyLists.editStart = 40;
   emptyLists.syncSamples = std::vector<uint32_t>{};
   emptyLists.extraStbl = Stps({});
+  Track edited = Tracks()[0];
+  edited.editStart = 80;  // its first composition offset
+  Track emptyEdits = edited;
+  emptyEdits.replace = {Elst({})};
   const std::vector<std::string_view> all = {"stts", "ctts", "stsz", "stsc",
                                              "stco", "co64", "stss", "stps"};
   const struct {
@@ -163,6 +168,8 @@ TEST(DamagedTrack, WhoseCountIsOneTooHighIsReadAsIfItWereRight) {
       {{Tracks()[0]}, all},
       {{pcm}, {"stts", "stsz", "stsc", "stco"}},
       {{emptyLists}, {"ctts", "stss", "stps"}},
+      {{edited, Tracks()[1]}, {"elst"}},
+      {{emptyEdits}, {"elst"}},
   };
   for (const auto& [tracks, tables] : files) {
     for (const std::string_view table : tables) {
