@@ -15,6 +15,12 @@ Status CTrackFragmentAtom::CreateChild(FourCC childType) {
   }
 }
 
+// Without it, the track fragment has no header.
+Status CTrackFragmentAtom::CreateTrackFragmentHeader() {
+  const Status status = CreateSingle(tfhd);
+  return status == MP4_STATUS_BOX_OVERRUN ? MP4_STATUS_OK : status;
+}
+
 Status CTrackFragmentAtom::CreateDecodeTime() {
   const Status status = CreateSingle(tfdt);
   return status == MP4_STATUS_BOX_OVERRUN ? MP4_STATUS_OK : status;

@@ -241,8 +241,31 @@ TEST(DamagedTrack, WhoseSamplesAreCutOffIsDescribedByItsBoxesAlone) {
   EXPECT_THAT(sound.pieces, testing::IsEmpty());
 }
 
-// The last run of the file counts one sample more than it has room for.
-TEST(DamagedTrack, LosesOnlyTheFragmentRunThatReachesPastItsBox) {
+// Damage to a track fragment, which costs it its samples.
+enum class FragmentDamage {
+  kRunTooLong,      // its run counts one sample more than it has room for
+  kNoHeader,        // its 'tfhd' is renamed to 'free'
+  kHeaderTooShort,  // its 'tfhd' announces default sample flags, which it has no room for
+};
+
+// The fragment with the first or the last track fragment of its 'moof' damaged.
+Bytes Damaged(Bytes fragment, FragmentDamage damage, bool last) {
+  const std::span moof = std::span(fragment).first(SizeOfBox(fragment));
+  const auto find = [&](std::string_view type) {
+    const Bytes name = Text(type);
+    const auto found = last ? std::ranges::find_end(moof, name) : std::ranges::search(moof, name);
+    return found.begin() - 4;
+  };
+  switch (damage) {
+    case FragmentDamage::kRunTooLong: ++find("trun")[15]; break;
+    case FragmentDamage::kNoHeader: std::ranges::copy(Text("free"), find("tfhd") + 4); break;
+    case FragmentDamage::kHeaderTooShort: find("tfhd")[11] |= 0x20; break;
+  }
+  return fragment;
+}
+
+// The last track fragment of the file is damaged.
+TEST(DamagedTrack, LosesOnlyTheTrackFragmentThatIsDamaged) {
   constexpr uint32_t kVideo = 1;
   constexpr uint32_t kSound = 2;
   const Bytes mvex = Box("mvex", Trex({.duration = 40}), Trex({.trackId = kSound, .duration = 40}));
@@ -250,22 +273,22 @@ TEST(DamagedTrack, LosesOnlyTheFragmentRunThatReachesPastItsBox) {
   const Bytes first = Fragment({{{kVideo}, {}, Samples(3, 10)}, {{kSound}, {}, Samples(2, 9, 1)}});
   const Bytes last =
       Fragment({{{kVideo}, {}, Samples(3, 10, 2)}, {{kSound}, {}, Samples(2, 9, 3)}}, 2);
-  Bytes damaged = last;
-  const Bytes name = Text("trun");
-  const auto moofEnd = damaged.begin() + SizeOfBox(last);
-  ++std::ranges::find_end(damaged.begin(), moofEnd, name.begin(), name.end()).begin()[11];
-
   const auto intact = Read(MovieFile{Cat(head, first, last)});
-  const auto read = Read(MovieFile{Cat(head, first, damaged)});
-  ASSERT_TRUE(read.contains(kVideo) && read.contains(kSound));
-  EXPECT_EQ(read.at(kVideo), intact.at(kVideo));
   const std::vector<Piece>& sound = intact.at(kSound).pieces;
   ASSERT_EQ(sound.size(), 4u);
-  EXPECT_EQ(read.at(kSound).pieces, std::vector(sound.begin(), sound.begin() + 2));
+
+  for (const FragmentDamage damage :
+       {FragmentDamage::kRunTooLong, FragmentDamage::kNoHeader, FragmentDamage::kHeaderTooShort}) {
+    SCOPED_TRACE(static_cast<int>(damage));
+    const auto read = Read(MovieFile{Cat(head, first, Damaged(last, damage, true))});
+    ASSERT_TRUE(read.contains(kVideo) && read.contains(kSound));
+    EXPECT_EQ(read.at(kVideo), intact.at(kVideo));
+    EXPECT_EQ(read.at(kSound).pieces, std::vector(sound.begin(), sound.begin() + 2));
+  }
 }
 
-// The first run of a fragment counts one sample more than it has room for. The next track's run has
-// no offset: it follows the data of the lost one, which nothing says the end of.
+// The first track fragment of the file is damaged. The next one's run has no offset: it follows the
+// data of the lost one, which nothing says the end of.
 TEST(DamagedTrack, LosesTheRunsThatFollowALostOneWithoutAnOffsetOfTheirOwn) {
   constexpr uint32_t kVideo = 1;
   constexpr uint32_t kSound = 2;
@@ -281,19 +304,21 @@ TEST(DamagedTrack, LosesTheRunsThatFollowALostOneWithoutAnOffsetOfTheirOwn) {
   };
   const int32_t dataOffset = static_cast<int32_t>(moof(0).size() + 8);
   const Bytes first = Cat(moof(dataOffset), Box("mdat", Join(video), Join(sound)));
-  Bytes damaged = first;
-  const Bytes name = Text("trun");
-  ++std::ranges::search(damaged, name).begin()[11];
   const Bytes last =
       Fragment({{{kVideo}, {}, Samples(2, 10, 2), 120}, {{kSound}, {}, Samples(2, 9, 3), 80}}, 2);
-
   const auto intact = Read(MovieFile{Cat(head, first, last)});
-  const auto read = Read(MovieFile{Cat(head, damaged, last)});
-  ASSERT_TRUE(read.contains(kVideo) && read.contains(kSound));
-  for (const auto& [trackId, lost] : {std::pair(kVideo, size_t{3}), std::pair(kSound, size_t{2})}) {
-    SCOPED_TRACE(trackId);
-    const std::vector<Piece>& pieces = intact.at(trackId).pieces;
-    EXPECT_EQ(read.at(trackId).pieces, std::vector(pieces.begin() + lost, pieces.end()));
+
+  for (const FragmentDamage damage :
+       {FragmentDamage::kRunTooLong, FragmentDamage::kNoHeader, FragmentDamage::kHeaderTooShort}) {
+    SCOPED_TRACE(static_cast<int>(damage));
+    const auto read = Read(MovieFile{Cat(head, Damaged(first, damage, false), last)});
+    ASSERT_TRUE(read.contains(kVideo) && read.contains(kSound));
+    for (const auto& [trackId, lost] :
+         {std::pair(kVideo, size_t{3}), std::pair(kSound, size_t{2})}) {
+      SCOPED_TRACE(trackId);
+      const std::vector<Piece>& pieces = intact.at(trackId).pieces;
+      EXPECT_EQ(read.at(trackId).pieces, std::vector(pieces.begin() + lost, pieces.end()));
+    }
   }
 }
 

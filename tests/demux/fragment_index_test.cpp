@@ -284,8 +284,12 @@ TEST(FragmentIndex, MarksNoAudioSampleAsSync) {
 
 TEST(FragmentIndex, PassesOverWhatItCannotPlaceOrTime) {
   const Bytes audio = Fragment({{{kAudio}, {}, Samples(2, 10)}});
+  Bytes headless = Video(3);
+  const Bytes header = Text("tfhd");
+  std::ranges::copy(Text("free"), std::ranges::search(headless, header).begin());
   for (const Bytes& file : {
            Cat(Head(), Video(3, {}, {.trackId = 9}), audio),
+           Cat(Head(), headless, audio),  // whose samples nothing says are the video's
            Cat(Head({.timescale = 0}), Video(3), audio),
            Cat(Head(), audio, Box("moof", Traf({}, {100}))),  // its media data is yet to come
        }) {
@@ -304,7 +308,6 @@ TEST(FragmentIndex, FailsOnARunWithoutHeaderDurationsOrSizes) {
   EXPECT_EQ(open(Traf({.duration = 1, .size = 1}, {0})), MP4_STATUS_OK);
   EXPECT_EQ(open(Traf({.duration = 1}, {0})), MP4_STATUS_INVALID_DATA);
   EXPECT_EQ(open(Traf({.size = 1}, {0})), MP4_STATUS_INVALID_DATA);
-  EXPECT_EQ(open(Box("traf", Trun({.durations = {1}, .sizes = {1}}))), MP4_STATUS_NO_MEMORY);
 }
 
 TEST(FragmentIndex, RefusesRunsWhoseCountsWrapAround) {
@@ -313,6 +316,19 @@ TEST(FragmentIndex, RefusesRunsWhoseCountsWrapAround) {
   const Engine engine(Cat(Head(), Box("moof", traf), Box("mdat", Zeros(9))));
   EXPECT_EQ(engine.status, MP4_STATUS_INVALID_DATA);
   EXPECT_THAT(engine.hostRequests, testing::IsEmpty());
+}
+
+// Its runs may count as many samples as the file has bytes, each: together they would be more than
+// the file could hold.
+TEST(FragmentIndex, SetsNoRoomAsideForATrackFragmentWithoutHeader) {
+  const auto file = [](uint32_t count) {
+    const Bytes headless = Box("traf", Trun({.sampleCount = count}), Trun({.sampleCount = count}));
+    return Cat(Head(), Box("moof", headless), Box("mdat", Zeros(9)),
+               Fragment({{{kAudio}, {}, Samples(2, 10)}}));
+  };
+  const Engine engine(file(static_cast<uint32_t>(file(0).size())));
+  ASSERT_EQ(engine.status, MP4_STATUS_OK);
+  EXPECT_EQ(engine.Info().entryCount, 2u);
 }
 
 }  // namespace

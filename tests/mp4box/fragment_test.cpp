@@ -235,7 +235,6 @@ TEST(MovieFragment, FindsTheBoxAfterOneThatLeavesBytesUnread) {
 TEST(MovieFragment, FailsOnABoxWhoseFieldsRunPastIt) {
   const Bytes kChildren[] = {
       FullBox("mfhd", 0, 0, U16(1)),
-      Box("traf", FullBox("tfhd", 0, 0x08, U32(1))),
       Box("traf", FullBox("subs", 0, 0, U32(1), U32(1), U16(1))),
       Box("traf", Box("trik")),
   };
@@ -257,6 +256,25 @@ TEST(TrackFragment, DropsARunThatWouldRunPastItsEndAndReadsOn) {
     ASSERT_EQ(traf.status, MP4_STATUS_OK) << testing::PrintToString(run);
     EXPECT_THAT(ChildTypes(*traf), ElementsAre("trun", "tfhd"));
     EXPECT_EQ(traf->GetSampleCount(), 1u);
+  }
+}
+
+// The header that it replaced goes with it.
+TEST(TrackFragment, DropsAHeaderTooShortForItsFieldsAndReadsOn) {
+  const Bytes kHeaders[] = {
+      FullBox("tfhd", 0, 0x08, U32(1)),
+      FullBox("tfhd", 0, 0x01, U32(1), U32(2)),
+      FullBox("tfhd", 0, 0),
+  };
+  for (const Bytes& header : kHeaders) {
+    const auto traf =
+        ReadAs<CTrackFragmentAtom>(Box("traf", Tfhd(), header, Trun({.sizes = {7}}), Tfhd()));
+    ASSERT_EQ(traf.status, MP4_STATUS_OK) << testing::PrintToString(header);
+    EXPECT_THAT(ChildTypes(*traf), ElementsAre("trun", "tfhd"));
+    EXPECT_EQ(traf->GetSampleCount(), 1u);
+    const auto alone = ReadAs<CTrackFragmentAtom>(Box("traf", header, Trun({.sizes = {7}})));
+    EXPECT_THAT(ChildTypes(*alone), ElementsAre("trun"));
+    EXPECT_EQ(alone->tfhd, nullptr);
   }
 }
 
