@@ -246,6 +246,7 @@ enum class FragmentDamage {
   kRunTooLong,      // its run counts one sample more than it has room for
   kNoHeader,        // its 'tfhd' is renamed to 'free'
   kHeaderTooShort,  // its 'tfhd' announces default sample flags, which it has no room for
+  kCountless,       // its run, which has no records, counts 4 billion samples
 };
 
 // The fragment with the first or the last track fragment of its 'moof' damaged.
@@ -260,30 +261,37 @@ Bytes Damaged(Bytes fragment, FragmentDamage damage, bool last) {
     case FragmentDamage::kRunTooLong: ++find("trun")[15]; break;
     case FragmentDamage::kNoHeader: std::ranges::copy(Text("free"), find("tfhd") + 4); break;
     case FragmentDamage::kHeaderTooShort: find("tfhd")[11] |= 0x20; break;
+    case FragmentDamage::kCountless:
+      std::ranges::copy(U32(4'000'000'000), find("trun") + 12);
+      break;
   }
   return fragment;
 }
 
-// The last track fragment of the file is damaged.
+// The last track fragment of the file is damaged. Its samples take their sizes from the header
+// where the run is to have no records.
 TEST(DamagedTrack, LosesOnlyTheTrackFragmentThatIsDamaged) {
   constexpr uint32_t kVideo = 1;
   constexpr uint32_t kSound = 2;
   const Bytes mvex = Box("mvex", Trex({.duration = 40}), Trex({.trackId = kSound, .duration = 40}));
   const Bytes head = Movie({Track{}, Track{.handler = "soun"}}, {.extraMoov = mvex}).bytes;
   const Bytes first = Fragment({{{kVideo}, {}, Samples(3, 10)}, {{kSound}, {}, Samples(2, 9, 1)}});
-  const Bytes last =
-      Fragment({{{kVideo}, {}, Samples(3, 10, 2)}, {{kSound}, {}, Samples(2, 9, 3)}}, 2);
-  const auto intact = Read(MovieFile{Cat(head, first, last)});
-  const std::vector<Piece>& sound = intact.at(kSound).pieces;
-  ASSERT_EQ(sound.size(), 4u);
-
   for (const FragmentDamage damage :
-       {FragmentDamage::kRunTooLong, FragmentDamage::kNoHeader, FragmentDamage::kHeaderTooShort}) {
+       {FragmentDamage::kRunTooLong, FragmentDamage::kNoHeader, FragmentDamage::kHeaderTooShort,
+        FragmentDamage::kCountless}) {
     SCOPED_TRACE(static_cast<int>(damage));
+    TfhdFields sound{.trackId = kSound};
+    if (damage == FragmentDamage::kCountless) sound.size = 9;
+    const Bytes last =
+        Fragment({{{kVideo}, {}, Samples(3, 10, 2)}, {sound, {}, Samples(2, 9, 3)}}, 2);
+    const auto intact = Read(MovieFile{Cat(head, first, last)});
+    const std::vector<Piece>& pieces = intact.at(kSound).pieces;
+    ASSERT_EQ(pieces.size(), 4u);
+
     const auto read = Read(MovieFile{Cat(head, first, Damaged(last, damage, true))});
     ASSERT_TRUE(read.contains(kVideo) && read.contains(kSound));
     EXPECT_EQ(read.at(kVideo), intact.at(kVideo));
-    EXPECT_EQ(read.at(kSound).pieces, std::vector(sound.begin(), sound.begin() + 2));
+    EXPECT_EQ(read.at(kSound).pieces, std::vector(pieces.begin(), pieces.begin() + 2));
   }
 }
 

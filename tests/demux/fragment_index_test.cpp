@@ -310,10 +310,14 @@ TEST(FragmentIndex, FailsOnARunWithoutHeaderDurationsOrSizes) {
   EXPECT_EQ(open(Traf({.size = 1}, {0})), MP4_STATUS_INVALID_DATA);
 }
 
+// In a file of more than 4 GiB, each run may count as many samples as it does.
 TEST(FragmentIndex, RefusesRunsWhoseCountsWrapAround) {
+  const Bytes mvex = Box("mvex", Trex({.duration = 40, .size = 10}));
+  MovieFile file = Movie({Track{}}, {.extraMoov = mvex, .hole = uint64_t{1} << 32});
   const Bytes traf =
       Box("traf", Tfhd(), Trun({.sampleCount = 0x8000'0000}), Trun({.sampleCount = 0x8000'0001}));
-  const Engine engine(Cat(Head(), Box("moof", traf), Box("mdat", Zeros(9))));
+  file.bytes = Cat(file.bytes, Box("moof", traf), Box("mdat", Zeros(9)));
+  const Engine engine(file);
   EXPECT_EQ(engine.status, MP4_STATUS_INVALID_DATA);
   EXPECT_THAT(engine.hostRequests, testing::IsEmpty());
 }
