@@ -112,7 +112,12 @@ Status CMP4MovieParser::IndexMovieFragments() {
   for (const auto& moof : fragments) {
     Position dataPosition = moof->GetFileOffset();
     for (const auto* traf : moof->ChildrenOfType<CTrackFragmentAtom>("traf"_4cc)) {
-      if (traf->tfhd == nullptr) return MP4_STATUS_NO_MEMORY;  // how a missing box is reported
+      // Without its header nothing says whose samples these are, nor where their data ends. They
+      // are left out, as CountSamples leaves them.
+      if (traf->tfhd == nullptr) {
+        dataPosition.reset();
+        continue;
+      }
       TrackFragment fragment = byTrackId[traf->tfhd->trackId];
       fragment.defaults = GetTrackFragmentDefaults(*traf->tfhd, fragment.defaults);
       if (traf->tfdt != nullptr) SetDecodeTime(fragment, traf->tfdt->baseMediaDecodeTime);

@@ -100,6 +100,7 @@ uint64_t CMP4MovieParser::CountSamples() const {
   for (const MovieTrack& track : tracks) count += track.CountEntries();
   for (const auto& fragment : fragments) {
     for (const auto* traf : fragment->ChildrenOfType<CTrackFragmentAtom>("traf"_4cc)) {
+      if (traf->tfhd == nullptr) continue;  // its samples are not indexed
       count = SPL::SaturatingAdd(count, traf->GetSampleCount());
     }
   }

@@ -70,7 +70,11 @@ class BodyReader {
   }
   template <typename Row>
   uint64_t RowCountWithinBox(uint64_t count) const {
-    return std::min<uint64_t>(count, Left() / sizeof(Row));
+    return RowCountWithinBox(count, sizeof(Row));
+  }
+  // The same for rows that are read field by field, of `rowSize` bytes as stored.
+  uint64_t RowCountWithinBox(uint64_t count, uint64_t rowSize) const {
+    return std::min<uint64_t>(count, Left() / rowSize);
   }
 
   // Passes over `count` bytes as if they were read field by field: when the data ends among them,

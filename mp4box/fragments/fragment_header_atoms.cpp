@@ -11,6 +11,7 @@ Status CMovieFragmentHeaderAtom::Read(CMP4BaseStream* stream) {
 
 Status CTrackFragmentHeaderAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
+  body.StayWithinBox();
   body.VersionAndFlags();
   body.U32(trackId);
   if (HasBaseDataOffset()) body.U64(baseDataOffset);

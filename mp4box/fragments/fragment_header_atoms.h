@@ -22,7 +22,8 @@ class CMovieFragmentHeaderAtom : public CMP4FullAtom {
   void WriteBody(BodyWriter& body) override;
 };
 
-// 'tfhd': names the track, and overrides for one fragment those 'trex' defaults that it has.
+// 'tfhd': names the track, and overrides for one fragment those 'trex' defaults that it has. Flags
+// that announce a field that the box has no room for make it overrun.
 class CTrackFragmentHeaderAtom : public CMP4FullAtom {
  public:
   static constexpr bool kLeavesTailUnread = true;

@@ -15,6 +15,12 @@ Status CTrackFragmentAtom::CreateChild(FourCC childType) {
   }
 }
 
+// Without it, the track fragment has no header.
+Status CTrackFragmentAtom::CreateTrackFragmentHeader() {
+  const Status status = CreateSingle(tfhd);
+  return status == MP4_STATUS_BOX_OVERRUN ? MP4_STATUS_OK : status;
+}
+
 Status CTrackFragmentAtom::CreateDecodeTime() {
   const Status status = CreateSingle(tfdt);
   return status == MP4_STATUS_BOX_OVERRUN ? MP4_STATUS_OK : status;
@@ -22,7 +28,7 @@ Status CTrackFragmentAtom::CreateDecodeTime() {
 
 Status CTrackFragmentAtom::CreateTrackRun() {
   const Status status = CreateListed<CTrackFragmentRunAtom>();
-  if (status != MP4_STATUS_BOX_OVERRUN) return status;
+  if (status != MP4_STATUS_BOX_OVERRUN && status != MP4_STATUS_INVALID_DATA) return status;
   lostRuns.push_back(
       static_cast<uint32_t>(std::ranges::count(childList, "trun"_4cc, &CMP4BaseAtom::GetType)));
   return MP4_STATUS_OK;

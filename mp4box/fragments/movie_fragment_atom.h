@@ -18,9 +18,10 @@ class CTrackFragmentAtom : public CMP4ContainerAtom {
   explicit CTrackFragmentAtom(const CMP4BaseAtom& header) : CMP4ContainerAtom(header) {}
 
   Status CreateChild(FourCC childType) override;
-  Status CreateTrackFragmentHeader() { return CreateSingle(tfhd); }
-  // A run or decode time that would reach past its end is dropped, and the read goes on. A decode
-  // time is only read, never built.
+  // A header, run or decode time that would reach past its end is dropped, and so is a run that
+  // claims more samples than the file has bytes; the read goes on. A decode time is only read,
+  // never built.
+  Status CreateTrackFragmentHeader();
   Status CreateDecodeTime();
   Status CreateTrackRun();
   Status CreateTrickPlay();  // only read, never built
@@ -30,7 +31,7 @@ class CTrackFragmentAtom : public CMP4ContainerAtom {
 
   uint64_t GetSampleCount() const;  // of all its runs
 
-  CTrackFragmentHeaderAtom* tfhd = nullptr;
+  CTrackFragmentHeaderAtom* tfhd = nullptr;  // null when missing or dropped
   CTrackFragmentDecodeTimeAtom* tfdt = nullptr;
   CMP4PicTypeAtom* sdtp = nullptr;
   CSubSampleInformationAtom* subs = nullptr;

@@ -18,6 +18,7 @@ Status CTrackFragmentRunAtom::Read(CMP4BaseStream* stream) {
   if (GetRecordSize() != 0) {
     ReadRecords(body, stream->GetRemaining());
   } else if (sampleCount > stream->GetPosition() + stream->GetRemaining()) {
+    body.Discard(body.Left());
     body.Fail(MP4_STATUS_INVALID_DATA);
   }
   return body.FinishFields();

@@ -31,8 +31,8 @@ class CTrackFragmentRunAtom : public CMP4FullAtom {
   explicit CTrackFragmentRunAtom(const CMP4BaseAtom& header) : CMP4FullAtom(header) {}
 
   // A run that the end of the data cuts short counts only the samples whose records are whole. One
-  // without records that claims more samples than the source has bytes is MP4_STATUS_INVALID_DATA.
-  // One whose fields or records would reach past its box stops at its end, as overrun.
+  // whose fields or records would reach past its box is overrun, and one without records that
+  // claims more samples than the source has bytes is MP4_STATUS_INVALID_DATA: both stop at its end.
   Status Read(CMP4BaseStream* stream) override;
 
   bool Has(uint32_t field) const { return (flags & field) != 0; }

@@ -22,11 +22,14 @@ MP4EditListEntry ReadEdit(BodyReader& body, uint8_t version) {
 
 Status CMP4EditListAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
+  body.StayWithinBox();
   body.VersionAndFlags();
   body.U32(entryCount);
-  if (DeclaredEntriesSize() > body.Left()) body.Fail(MP4_STATUS_BOX_OVERRUN);
+  // Of a count that runs past the box, as some writers leave one too high, the edits that lie
+  // wholly within it are read, and the track is placed by them.
+  const uint64_t editCount = body.RowCountWithinBox(entryCount, EditSize());
   return GuardAllocation([&] {
-    for (uint32_t i = 0; i < entryCount && body.Ok(); ++i) {
+    for (uint64_t i = 0; i < editCount && body.Ok(); ++i) {
       const MP4EditListEntry edit = ReadEdit(body, version);
       if (!body.Failed()) entries.push_back(edit);
     }

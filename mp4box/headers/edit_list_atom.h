@@ -29,12 +29,14 @@ class CMP4EditListAtom : public CMP4FullAtom {
     return index < entries.size() ? &entries[index] : nullptr;
   }
 
-  uint32_t entryCount = 0;  // as stored; a builder keeps it equal to the number of entries
+  uint32_t entryCount = 0;  // as stored, with `entries` the edits within the box; a builder keeps
+                            // the two equal
   std::vector<MP4EditListEntry> entries;
 
  protected:
   void WriteBody(BodyWriter& body) override;
 
  private:
-  uint64_t DeclaredEntriesSize() const { return uint64_t{entryCount} * (version == 0 ? 12 : 20); }
+  uint64_t EditSize() const { return version == 0 ? 12 : 20; }
+  uint64_t DeclaredEntriesSize() const { return entryCount * EditSize(); }
 };

@@ -141,7 +141,8 @@ TEST(DamagedTrack, WithoutAMandatoryTableFailsTheOpenWhenItIsTheOnlyOne) {
 }
 
 // The rows within the box are all there are, whether the track is the only one or not, and a box
-// that has room for none holds an empty table. Of PCM, a chunk is a sample.
+// that has room for none holds an empty table. Of PCM, a chunk is a sample. The edits of an edit
+// list are rows too: an empty list places its track as none does.
 TEST(DamagedTrack, WhoseCountIsOneTooHighIsReadAsIfItWereRight) {
   const Track pcm{.handler = "soun",
                   .entry = SoundEntry({.format = "twos", .channels = 1}),
@@ -153,6 +154,10 @@ TEST(DamagedTrack, WhoseCountIsOneTooHighIsReadAsIfItWereRight) {
   emptyLists.editStart = 40;
   emptyLists.syncSamples = std::vector<uint32_t>{};
   emptyLists.extraStbl = Stps({});
+  Track edited = Tracks()[0];
+  edited.editStart = 80;  // its first composition offset
+  Track emptyEdits = edited;
+  emptyEdits.replace = {Elst({})};
   const std::vector<std::string_view> all = {"stts", "ctts", "stsz", "stsc",
                                              "stco", "co64", "stss", "stps"};
   const struct {
@@ -163,6 +168,8 @@ TEST(DamagedTrack, WhoseCountIsOneTooHighIsReadAsIfItWereRight) {
       {{Tracks()[0]}, all},
       {{pcm}, {"stts", "stsz", "stsc", "stco"}},
       {{emptyLists}, {"ctts", "stss", "stps"}},
+      {{edited, Tracks()[1]}, {"elst"}},
+      {{emptyEdits}, {"elst"}},
   };
   for (const auto& [tracks, tables] : files) {
     for (const std::string_view table : tables) {
@@ -234,31 +241,62 @@ TEST(DamagedTrack, WhoseSamplesAreCutOffIsDescribedByItsBoxesAlone) {
   EXPECT_THAT(sound.pieces, testing::IsEmpty());
 }
 
-// The last run of the file counts one sample more than it has room for.
-TEST(DamagedTrack, LosesOnlyTheFragmentRunThatReachesPastItsBox) {
+// Damage to a track fragment, which costs it its samples.
+enum class FragmentDamage {
+  kRunTooLong,      // its run counts one sample more than it has room for
+  kNoHeader,        // its 'tfhd' is renamed to 'free'
+  kHeaderTooShort,  // its 'tfhd' announces default sample flags, which it has no room for
+  kCountless,       // its run, which has no records, counts 4 billion samples
+};
+
+// The fragment with the first or the last track fragment of its 'moof' damaged.
+Bytes Damaged(Bytes fragment, FragmentDamage damage, bool last) {
+  const std::span moof = std::span(fragment).first(SizeOfBox(fragment));
+  const auto find = [&](std::string_view type) {
+    const Bytes name = Text(type);
+    const auto found = last ? std::ranges::find_end(moof, name) : std::ranges::search(moof, name);
+    return found.begin() - 4;
+  };
+  switch (damage) {
+    case FragmentDamage::kRunTooLong: ++find("trun")[15]; break;
+    case FragmentDamage::kNoHeader: std::ranges::copy(Text("free"), find("tfhd") + 4); break;
+    case FragmentDamage::kHeaderTooShort: find("tfhd")[11] |= 0x20; break;
+    case FragmentDamage::kCountless:
+      std::ranges::copy(U32(4'000'000'000), find("trun") + 12);
+      break;
+  }
+  return fragment;
+}
+
+// The last track fragment of the file is damaged. Its samples take their sizes from the header
+// where the run is to have no records.
+TEST(DamagedTrack, LosesOnlyTheTrackFragmentThatIsDamaged) {
   constexpr uint32_t kVideo = 1;
   constexpr uint32_t kSound = 2;
   const Bytes mvex = Box("mvex", Trex({.duration = 40}), Trex({.trackId = kSound, .duration = 40}));
   const Bytes head = Movie({Track{}, Track{.handler = "soun"}}, {.extraMoov = mvex}).bytes;
   const Bytes first = Fragment({{{kVideo}, {}, Samples(3, 10)}, {{kSound}, {}, Samples(2, 9, 1)}});
-  const Bytes last =
-      Fragment({{{kVideo}, {}, Samples(3, 10, 2)}, {{kSound}, {}, Samples(2, 9, 3)}}, 2);
-  Bytes damaged = last;
-  const Bytes name = Text("trun");
-  const auto moofEnd = damaged.begin() + SizeOfBox(last);
-  ++std::ranges::find_end(damaged.begin(), moofEnd, name.begin(), name.end()).begin()[11];
+  for (const FragmentDamage damage :
+       {FragmentDamage::kRunTooLong, FragmentDamage::kNoHeader, FragmentDamage::kHeaderTooShort,
+        FragmentDamage::kCountless}) {
+    SCOPED_TRACE(static_cast<int>(damage));
+    TfhdFields sound{.trackId = kSound};
+    if (damage == FragmentDamage::kCountless) sound.size = 9;
+    const Bytes last =
+        Fragment({{{kVideo}, {}, Samples(3, 10, 2)}, {sound, {}, Samples(2, 9, 3)}}, 2);
+    const auto intact = Read(MovieFile{Cat(head, first, last)});
+    const std::vector<Piece>& pieces = intact.at(kSound).pieces;
+    ASSERT_EQ(pieces.size(), 4u);
 
-  const auto intact = Read(MovieFile{Cat(head, first, last)});
-  const auto read = Read(MovieFile{Cat(head, first, damaged)});
-  ASSERT_TRUE(read.contains(kVideo) && read.contains(kSound));
-  EXPECT_EQ(read.at(kVideo), intact.at(kVideo));
-  const std::vector<Piece>& sound = intact.at(kSound).pieces;
-  ASSERT_EQ(sound.size(), 4u);
-  EXPECT_EQ(read.at(kSound).pieces, std::vector(sound.begin(), sound.begin() + 2));
+    const auto read = Read(MovieFile{Cat(head, first, Damaged(last, damage, true))});
+    ASSERT_TRUE(read.contains(kVideo) && read.contains(kSound));
+    EXPECT_EQ(read.at(kVideo), intact.at(kVideo));
+    EXPECT_EQ(read.at(kSound).pieces, std::vector(pieces.begin(), pieces.begin() + 2));
+  }
 }
 
-// The first run of a fragment counts one sample more than it has room for. The next track's run has
-// no offset: it follows the data of the lost one, which nothing says the end of.
+// The first track fragment of the file is damaged. The next one's run has no offset: it follows the
+// data of the lost one, which nothing says the end of.
 TEST(DamagedTrack, LosesTheRunsThatFollowALostOneWithoutAnOffsetOfTheirOwn) {
   constexpr uint32_t kVideo = 1;
   constexpr uint32_t kSound = 2;
@@ -274,19 +312,21 @@ TEST(DamagedTrack, LosesTheRunsThatFollowALostOneWithoutAnOffsetOfTheirOwn) {
   };
   const int32_t dataOffset = static_cast<int32_t>(moof(0).size() + 8);
   const Bytes first = Cat(moof(dataOffset), Box("mdat", Join(video), Join(sound)));
-  Bytes damaged = first;
-  const Bytes name = Text("trun");
-  ++std::ranges::search(damaged, name).begin()[11];
   const Bytes last =
       Fragment({{{kVideo}, {}, Samples(2, 10, 2), 120}, {{kSound}, {}, Samples(2, 9, 3), 80}}, 2);
-
   const auto intact = Read(MovieFile{Cat(head, first, last)});
-  const auto read = Read(MovieFile{Cat(head, damaged, last)});
-  ASSERT_TRUE(read.contains(kVideo) && read.contains(kSound));
-  for (const auto& [trackId, lost] : {std::pair(kVideo, size_t{3}), std::pair(kSound, size_t{2})}) {
-    SCOPED_TRACE(trackId);
-    const std::vector<Piece>& pieces = intact.at(trackId).pieces;
-    EXPECT_EQ(read.at(trackId).pieces, std::vector(pieces.begin() + lost, pieces.end()));
+
+  for (const FragmentDamage damage :
+       {FragmentDamage::kRunTooLong, FragmentDamage::kNoHeader, FragmentDamage::kHeaderTooShort}) {
+    SCOPED_TRACE(static_cast<int>(damage));
+    const auto read = Read(MovieFile{Cat(head, Damaged(first, damage, false), last)});
+    ASSERT_TRUE(read.contains(kVideo) && read.contains(kSound));
+    for (const auto& [trackId, lost] :
+         {std::pair(kVideo, size_t{3}), std::pair(kSound, size_t{2})}) {
+      SCOPED_TRACE(trackId);
+      const std::vector<Piece>& pieces = intact.at(trackId).pieces;
+      EXPECT_EQ(read.at(trackId).pieces, std::vector(pieces.begin() + lost, pieces.end()));
+    }
   }
 }
 

@@ -285,8 +285,12 @@ TEST(FragmentIndex, MarksNoAudioSampleAsSync) {
 
 TEST(FragmentIndex, PassesOverWhatItCannotPlaceOrTime) {
   const Bytes audio = Fragment({{{kAudio}, {}, Samples(2, 10)}});
+  Bytes headless = Video(3);
+  const Bytes header = Text("tfhd");
+  std::ranges::copy(Text("free"), std::ranges::search(headless, header).begin());
   for (const Bytes& file : {
            Cat(Head(), Video(3, {}, {.trackId = 9}), audio),
+           Cat(Head(), headless, audio),  // whose samples nothing says are the video's
            Cat(Head({.timescale = 0}), Video(3), audio),
            Cat(Head(), audio, Box("moof", Traf({}, {100}))),  // its media data is yet to come
        }) {
@@ -305,15 +309,31 @@ TEST(FragmentIndex, FailsOnARunWithoutHeaderDurationsOrSizes) {
   EXPECT_EQ(open(Traf({.duration = 1, .size = 1}, {0})), MP4_STATUS_OK);
   EXPECT_EQ(open(Traf({.duration = 1}, {0})), MP4_STATUS_INVALID_DATA);
   EXPECT_EQ(open(Traf({.size = 1}, {0})), MP4_STATUS_INVALID_DATA);
-  EXPECT_EQ(open(Box("traf", Trun({.durations = {1}, .sizes = {1}}))), MP4_STATUS_NO_MEMORY);
 }
 
+// In a file of more than 4 GiB, each run may count as many samples as it does.
 TEST(FragmentIndex, RefusesRunsWhoseCountsWrapAround) {
+  const Bytes mvex = Box("mvex", Trex({.duration = 40, .size = 10}));
+  MovieFile file = Movie({Track{}}, {.extraMoov = mvex, .hole = uint64_t{1} << 32});
   const Bytes traf =
       Box("traf", Tfhd(), Trun({.sampleCount = 0x8000'0000}), Trun({.sampleCount = 0x8000'0001}));
-  const Engine engine(Cat(Head(), Box("moof", traf), Box("mdat", Zeros(9))));
+  file.bytes = Cat(file.bytes, Box("moof", traf), Box("mdat", Zeros(9)));
+  const Engine engine(file);
   EXPECT_EQ(engine.status, MP4_STATUS_INVALID_DATA);
   EXPECT_THAT(engine.hostRequests, testing::IsEmpty());
+}
+
+// Its runs may count as many samples as the file has bytes, each: together they would be more than
+// the file could hold.
+TEST(FragmentIndex, SetsNoRoomAsideForATrackFragmentWithoutHeader) {
+  const auto file = [](uint32_t count) {
+    const Bytes headless = Box("traf", Trun({.sampleCount = count}), Trun({.sampleCount = count}));
+    return Cat(Head(), Box("moof", headless), Box("mdat", Zeros(9)),
+               Fragment({{{kAudio}, {}, Samples(2, 10)}}));
+  };
+  const Engine engine(file(static_cast<uint32_t>(file(0).size())));
+  ASSERT_EQ(engine.status, MP4_STATUS_OK);
+  EXPECT_EQ(engine.Info().entryCount, 2u);
 }
 
 }  // namespace

@@ -98,13 +98,17 @@ TEST(TrackRun, WithoutSamplesStillHasItsDataOffset) {
       77);
 }
 
+// One that counts more stops at its end, past the bytes that it leaves unread, where its parent
+// reads on.
 TEST(TrackRun, WithoutRecordsMayCountAsManySamplesAsTheFileHasBytes) {
   constexpr uint32_t kFileSize = 1 << 30;
   const FailingNew heap;
   EXPECT_EQ(ReadAs<CTrackFragmentRunAtom>(Trun({.sampleCount = kFileSize}), kFileSize).status,
             MP4_STATUS_OK);
-  EXPECT_EQ(ReadAs<CTrackFragmentRunAtom>(Trun({.sampleCount = kFileSize + 1}), kFileSize).status,
-            MP4_STATUS_INVALID_DATA);
+  const Bytes tooMany = FullBox("trun", 0, 0, U32(kFileSize + 1), Zeros(6));
+  const auto run = ReadAs<CTrackFragmentRunAtom>(Cat(tooMany, Box("free")), kFileSize);
+  EXPECT_EQ(run.status, MP4_STATUS_INVALID_DATA);
+  EXPECT_EQ(run.position, tooMany.size());
   EXPECT_LT(heap.bytesAsked, 10'000u);
 }
 
@@ -235,7 +239,6 @@ TEST(MovieFragment, FindsTheBoxAfterOneThatLeavesBytesUnread) {
 TEST(MovieFragment, FailsOnABoxWhoseFieldsRunPastIt) {
   const Bytes kChildren[] = {
       FullBox("mfhd", 0, 0, U16(1)),
-      Box("traf", FullBox("tfhd", 0, 0x08, U32(1))),
       Box("traf", FullBox("subs", 0, 0, U32(1), U32(1), U16(1))),
       Box("traf", Box("trik")),
   };
@@ -246,17 +249,39 @@ TEST(MovieFragment, FailsOnABoxWhoseFieldsRunPastIt) {
   }
 }
 
+// As the last of them, one without records that counts more samples than the file has bytes.
 TEST(TrackFragment, DropsARunThatWouldRunPastItsEndAndReadsOn) {
   const Bytes kRuns[] = {
       FullBox("trun", 0, 0),
       FullBox("trun", 0, 0x001, U32(0)),
       FullBox("trun", 0, 0x200, Words({2, 10})),
+      FullBox("trun", 0, 0x001, U32(4'000'000'000), U32(8), Zeros(6)),
   };
   for (const Bytes& run : kRuns) {
     const auto traf = ReadAs<CTrackFragmentAtom>(Box("traf", run, Trun({.sizes = {7}}), Tfhd()));
     ASSERT_EQ(traf.status, MP4_STATUS_OK) << testing::PrintToString(run);
     EXPECT_THAT(ChildTypes(*traf), ElementsAre("trun", "tfhd"));
     EXPECT_EQ(traf->GetSampleCount(), 1u);
+    EXPECT_THAT(traf->lostRuns, ElementsAre(0));
+  }
+}
+
+// The header that it replaced goes with it.
+TEST(TrackFragment, DropsAHeaderTooShortForItsFieldsAndReadsOn) {
+  const Bytes kHeaders[] = {
+      FullBox("tfhd", 0, 0x08, U32(1)),
+      FullBox("tfhd", 0, 0x01, U32(1), U32(2)),
+      FullBox("tfhd", 0, 0),
+  };
+  for (const Bytes& header : kHeaders) {
+    const auto traf =
+        ReadAs<CTrackFragmentAtom>(Box("traf", Tfhd(), header, Trun({.sizes = {7}}), Tfhd()));
+    ASSERT_EQ(traf.status, MP4_STATUS_OK) << testing::PrintToString(header);
+    EXPECT_THAT(ChildTypes(*traf), ElementsAre("trun", "tfhd"));
+    EXPECT_EQ(traf->GetSampleCount(), 1u);
+    const auto alone = ReadAs<CTrackFragmentAtom>(Box("traf", header, Trun({.sizes = {7}})));
+    EXPECT_THAT(ChildTypes(*alone), ElementsAre("trun"));
+    EXPECT_EQ(alone->tfhd, nullptr);
   }
 }
 

@@ -85,11 +85,36 @@ TEST(EditList, ReadsAndWritesTheMembersOfItsVersion) {
   }
 }
 
-TEST(EditList, ReadsNoEditWhenItCannotHoldItsCount) {
-  for (const uint32_t count : {2u, 0x40000000u}) {  // times 12, the second is 0 in 32 bits
-    const auto elst = ReadAs<CMP4EditListAtom>(FullBox("elst", 0, 0, U32(count), Zeros(12)));
-    EXPECT_EQ(elst.status, MP4_STATUS_BOX_OVERRUN);
-    EXPECT_EQ(elst->GetEntryCount(), 0u);
+// A count too high, as some writers leave one, costs only the edits that are not there, and the box
+// that follows is not read from. A box with room for no edit holds none.
+TEST(EditList, KeepsTheWholeEditsWithinItsBoxOfACountThatRunsPastIt) {
+  const struct {
+    uint8_t version;
+    std::vector<Edit> edits;
+    uint32_t count;
+    size_t tail;  // bytes of an edit that the box cuts short
+  } cases[] = {
+      {0, {{600, 1024}}, 2, 0},
+      {1, {{600, 1024}}, 2, 19},
+      {0, {{600, 1024}}, UINT32_MAX, 11},
+      {0, {}, 1, 0},
+      {1, {}, UINT32_MAX, 19},
+  };
+  for (const auto& [version, edits, count, tail] : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << +version << ", count " << count);
+    const Bytes intact = Elst(edits, version);
+    Bytes box = Cat(Slice(intact, 0, 12), U32(count), Slice(intact, 16), Fill(tail, 0xFF));
+    box = WithSize(box, static_cast<uint32_t>(box.size()));
+    const auto elst = ReadAs<CMP4EditListAtom>(Cat(box, Elst({{40, -1}})));
+    EXPECT_EQ(elst.status, MP4_STATUS_OK);
+    EXPECT_EQ(elst.position, box.size());
+    EXPECT_EQ(elst->entryCount, count);
+    ASSERT_EQ(elst->GetEntryCount(), edits.size());
+    if (edits.empty()) continue;
+    const MP4EditListEntry& edit = *elst->GetEntry(0);
+    EXPECT_EQ(version == 0 ? edit.segmentDuration32 : edit.segmentDuration64, 600u);
+    EXPECT_EQ(version == 0 ? edit.mediaTime32 : edit.mediaTime64, 1024);
+    EXPECT_EQ(edit.mediaRateInteger, 1);
   }
 }
 
