@@ -180,6 +180,11 @@ TEST(DamagedTrack, WhoseCountIsOneTooHighIsReadAsIfItWereRight) {
       EXPECT_EQ(Read(Damaged(intact, table, Damage::kOneRowTooMany)), Read(intact));
     }
   }
+  // An edit list whose box holds none of its edits places the track as if it had no edit list.
+  Track unedited = edited;
+  unedited.editStart.reset();
+  EXPECT_EQ(Read(Damaged(Movie({emptyEdits}), "elst", Damage::kOneRowTooMany)),
+            Read(Movie({unedited})));
 }
 
 // A sample beyond the sizes or the chunk offsets that the box holds cannot be placed; those before
