@@ -5,7 +5,10 @@
 
 namespace {
 
-constexpr uint32_t kAacLowComplexity = 2;   // an audioObjectType
+// profile_ObjectType is the audio object type less 1, in 2 bits: it names Main, LC, SSR and LTP.
+constexpr uint32_t kAacMain = 1;
+constexpr uint32_t kAacLowComplexity = 2;
+constexpr uint32_t kAacLtp = 4;
 constexpr uint32_t kLastGuessedIndex = 11;  // 8000 Hz, the lowest rate that MPEG-2 AAC has too
 
 // What the header names.
@@ -23,7 +26,9 @@ std::optional<AdtsFields> FindAdtsFields(const MP4StreamDescription& stream) {
   }
   const AacConfig config = ParseAacConfig({stream.rawDecoderConfig, stream.rawDecoderConfigSize});
   const std::optional<uint32_t> index = FindAacFrequencyIndex(config.sampleRate);
-  if (!index) return std::nullopt;
+  if (!index || config.audioObjectType < kAacMain || config.audioObjectType > kAacLtp) {
+    return std::nullopt;
+  }
   return AdtsFields{config.audioObjectType, *index, config.channelConfiguration};
 }
 

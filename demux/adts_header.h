@@ -11,6 +11,6 @@ using AdtsHeader = std::array<uint8_t, 7>;
 
 // The header for an AAC sample of `sampleSize` bytes. It follows the stream's AudioSpecificConfig,
 // and names the core where SBR or PS is signalled first. There is none for a configuration of a
-// rate without an index. A stream without a configuration is taken for AAC LC, and gets no header
-// if its rate is not a standard one.
+// type that ADTS cannot name, such as ELD or USAC, or of a rate without an index. A stream without
+// a configuration is taken for AAC LC, and gets no header if its rate is not a standard one.
 std::optional<AdtsHeader> BuildAdtsHeader(const MP4StreamDescription& stream, uint32_t sampleSize);

@@ -39,12 +39,19 @@ TEST(AdtsHeader, NamesTheCoreWhereSbrOrPsIsSignalledFirst) {
 TEST(AdtsHeader, KeepsEachValueWithinItsField) {
   EXPECT_EQ(HeaderFor(Hex("12 10"), 8184), Hex("FF F1 50 83 FF FF FC"));
   EXPECT_EQ(HeaderFor(Hex("12 10"), 8185), Hex("FF F1 50 80 00 1F FC"));
-  EXPECT_EQ(HeaderFor(Hex("00 78"), 371), Hex("FF F1 C1 C0 2F 5F FC"));  // type 0, 15 for channels
+  EXPECT_EQ(HeaderFor(Hex("10 78"), 371), Hex("FF F1 41 C0 2F 5F FC"));  // 15 for channels
 }
 
-// sampling_frequency_index names only the rates of the table.
-TEST(AdtsHeader, IsNoneForARateThatItCannotName) {
+// profile_ObjectType names only the types from Main to LTP, and sampling_frequency_index only the
+// rates of the table.
+TEST(AdtsHeader, IsNoneForATypeOrARateThatItCannotName) {
   const Bytes configs[] = {
+      Bits().U(5, 31).U(6, 7).U(4, 3).U(4, 2).ToBytes(),          // ELD
+      Hex("F9 48 24 21 1C C0 18 50 00 20 00 97 08 47 30 B0"),     // USAC
+      Bits().U(5, 17).U(4, 3).U(4, 2).ToBytes(),                  // error-resilient LC
+      Bits().U(5, 6).U(4, 3).U(4, 2).ToBytes(),                   // Scalable
+      Bits().U(5, 0).U(4, 3).U(4, 2).ToBytes(),                   // no type
+      Bits().U(5, 5).U(4, 6).U(4, 2).U(4, 3).U(5, 23).ToBytes(),  // SBR on LD
       Bits().U(5, 2).U(4, 15).U(24, 46000).U(4, 2).ToBytes(),
       Bits().U(5, 2).U(4, 13).U(4, 2).ToBytes(),  // a reserved index
   };
