@@ -119,6 +119,7 @@ void CMP4ESDAtom::ReadDecoderConfig(BodyReader& body) {
 Status CMP4ESDAtom::ParseAudioSpecificConfig() {
   if (decoderSpecificInfo.size() < 2) return MP4_STATUS_OK;
   const AacConfig config = ParseAacConfig(decoderSpecificInfo);
+  audioObjectType = static_cast<uint8_t>(config.audioObjectType);
   rate = config.sampleRate;
   channelConfiguration = config.channelConfiguration;
   return MP4_STATUS_OK;

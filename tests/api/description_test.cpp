@@ -205,6 +205,22 @@ TEST(Description, ReadsAacConfigurationsAsWritten) {
   }
 }
 
+// ffprobe reads ALS, here at an explicit 48 kHz in stereo, as 'mp4als'.
+TEST(Description, LeavesOutAnAudioSpecificConfigThatIsNotOfAac) {
+  // Behind the fill bits, "ALS\0", the rate, the frames, the channels less 1 and a few options.
+  const Bytes als = Cat(Bits().U(5, 31).U(6, 4).U(4, 15).U(24, 48000).U(4, 2).U(5, 0).ToBytes(),
+                        Text("ALS"), Hex("00 0000BB80 00002400 0001 040FFF00 000000000000000000"));
+  Track track = Audio(Samples(2, 30));
+  track.entry = SoundEntry({.children = Esds({.config = als})});
+  FakeHost host;
+  const Path alone = host.AddFile("a.mp4", Movie({track}));
+  const Path beside = host.AddFile("b.mp4", Movie({track, Audio(Samples(2, 30))}));
+  EXPECT_REFUSED(host.Open(alone), kError, "Unknown file type");
+  ASSERT_EQ(host.Open(beside), kOk);
+  EXPECT_EQ(host.FileInfo().streamCount, 1);
+  EXPECT_EQ(+host.Info(0).trackId, 2u);
+}
+
 TEST(Description, OfInterlacedVideoAt25Hz) {
   FakeHost host(BackEnd::kPlainFiles);
   ASSERT_EQ(host.Open(ClipPath("h264_interlaced.mp4")), kOk);

@@ -86,12 +86,13 @@ TEST(EsDescriptor, DerivesRateAndChannelsOfAacOnly) {
   const struct {
     uint8_t objectType;
     Bytes config;
-    uint32_t rate, channels;
+    uint32_t rate, channels, audioObjectType;
   } cases[] = {
-      {0x40, Hex("12 10"), 44100, 2}, {0x66, Hex("08 08"), 96000, 1}, {0x67, Hex("15 B0"), 8000, 6},
-      {0x68, Hex("11 B8"), 48000, 7}, {0x40, Hex("16 08"), 7350, 1},  {0x40, Hex("16 90"), 0, 2},
-      {0x40, Hex("17 80"), 0, 0},     {0x40, eld, 48000, 2},          {0x40, Hex("12"), 0, 0},
-      {0x69, Hex("12 10"), 0, 0},
+      {0x40, Hex("12 10"), 44100, 2, 2}, {0x66, Hex("08 08"), 96000, 1, 1},
+      {0x67, Hex("15 B0"), 8000, 6, 2},  {0x68, Hex("11 B8"), 48000, 7, 2},
+      {0x40, Hex("16 08"), 7350, 1, 2},  {0x40, Hex("16 90"), 0, 2, 2},
+      {0x40, Hex("17 80"), 0, 0, 2},     {0x40, eld, 48000, 2, 39},
+      {0x40, Hex("12"), 0, 0, 0},        {0x69, Hex("12 10"), 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(&c - cases);
@@ -99,6 +100,7 @@ TEST(EsDescriptor, DerivesRateAndChannelsOfAacOnly) {
     EXPECT_EQ(esds.status, MP4_STATUS_OK);
     EXPECT_EQ(esds->rate, c.rate);
     EXPECT_EQ(esds->channelConfiguration, c.channels);
+    EXPECT_EQ(esds->audioObjectType, c.audioObjectType);
   }
 }
 
