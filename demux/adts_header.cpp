@@ -11,32 +11,26 @@ constexpr uint32_t kAacLowComplexity = 2;
 constexpr uint32_t kAacLtp = 4;
 constexpr uint32_t kLastGuessedIndex = 11;  // 8000 Hz, the lowest rate that MPEG-2 AAC has too
 
-// What the header names.
-struct AdtsFields {
-  uint32_t audioObjectType = 0;
-  uint32_t samplingFrequencyIndex = 0;
-  uint32_t channelConfiguration = 0;
-};
-
-std::optional<AdtsFields> FindAdtsFields(const MP4StreamDescription& stream) {
+// The configuration that the header follows: the stream's own, or one of LC at its rate.
+std::optional<AacConfig> FindAacConfig(const MP4StreamDescription& stream) {
   if (stream.rawDecoderConfigSize == 0) {
     const std::optional<uint32_t> index = FindAacFrequencyIndex(stream.sampleRate);
     if (!index || *index > kLastGuessedIndex) return std::nullopt;
-    return AdtsFields{kAacLowComplexity, *index, stream.channels};
+    return AacConfig{kAacLowComplexity, *index, kAacSampleRates[*index], stream.channels};
   }
   const AacConfig config = ParseAacConfig({stream.rawDecoderConfig, stream.rawDecoderConfigSize});
-  const std::optional<uint32_t> index = FindAacFrequencyIndex(config.sampleRate);
-  if (!index || config.audioObjectType < kAacMain || config.audioObjectType > kAacLtp) {
+  if (config.samplingFrequencyIndex >= kAacSampleRates.size() ||
+      config.audioObjectType < kAacMain || config.audioObjectType > kAacLtp) {
     return std::nullopt;
   }
-  return AdtsFields{config.audioObjectType, *index, config.channelConfiguration};
+  return config;
 }
 
 }  // namespace
 
 std::optional<AdtsHeader> BuildAdtsHeader(const MP4StreamDescription& stream, uint32_t sampleSize) {
-  const std::optional<AdtsFields> fields = FindAdtsFields(stream);
-  if (!fields) return std::nullopt;
+  const std::optional<AacConfig> config = FindAacConfig(stream);
+  if (!config) return std::nullopt;
 
   AdtsHeader header{};
   uint64_t bits = 0;
@@ -47,10 +41,10 @@ std::optional<AdtsHeader> BuildAdtsHeader(const MP4StreamDescription& stream, ui
   put(1, 0);                               // ID: MPEG-4
   put(2, 0);                               // layer
   put(1, 1);                               // protection_absent
-  put(2, fields->audioObjectType - 1);     // profile_ObjectType
-  put(4, fields->samplingFrequencyIndex);  // sampling_frequency_index
+  put(2, config->audioObjectType - 1);     // profile_ObjectType
+  put(4, config->samplingFrequencyIndex);  // sampling_frequency_index
   put(1, 0);                               // private_bit
-  put(3, fields->channelConfiguration);    // channel_configuration
+  put(3, config->channelConfiguration);    // channel_configuration
   put(4, 0);                               // original_copy, home and the two copyright bits
   put(13, sampleSize + header.size());     // aac_frame_length
   put(11, 0x7FF);                          // adts_buffer_fullness: a variable rate

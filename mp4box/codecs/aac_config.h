@@ -15,7 +15,8 @@ inline constexpr std::array<uint32_t, 13> kAacSampleRates = {
 // always the core's.
 struct AacConfig {
   uint32_t audioObjectType = 0;
-  uint32_t sampleRate = 0;  // Hz; 0 for a reserved samplingFrequencyIndex
+  uint32_t samplingFrequencyIndex = 0;  // also that of a rate stated explicitly, if it has one
+  uint32_t sampleRate = 0;              // Hz; 0 for a reserved index
   uint32_t channelConfiguration = 0;
 };
 

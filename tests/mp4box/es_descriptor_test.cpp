@@ -109,39 +109,39 @@ TEST(AacConfig, AgreesWithRealStreams) {
     const AacConfig config = ParseAacConfig(stream.extradata);
     EXPECT_EQ(config.audioObjectType, 2u);
     EXPECT_EQ(config.sampleRate, stream.sampleRate);
-    const uint32_t index = (stream.extradata.at(0) & 7U) << 1 | stream.extradata.at(1) >> 7;
-    EXPECT_EQ(FindAacFrequencyIndex(stream.sampleRate), index);
+    EXPECT_EQ(FindAacFrequencyIndex(stream.sampleRate), config.samplingFrequencyIndex);
     EXPECT_EQ(AacChannelCount(config.channelConfiguration), stream.channels);
   }
   EXPECT_EQ(FindAacFrequencyIndex(44100.5), std::nullopt);
 }
 
-// The escapes of the object type and of the rate are followed (ISO/IEC 14496-3 1.6.2.1). Where SBR
-// or PS is signalled first, the object type is the one behind the extension's rate, and the rate
-// and the channels stay the core's.
+// The escapes of the object type and of the rate are followed (ISO/IEC 14496-3 1.6.2.1), and a rate
+// stated explicitly takes its index, if it has one. Where SBR or PS is signalled first, the object
+// type is the one behind the extension's rate, and the rate and the channels stay the core's.
 TEST(AacConfig, FollowsEscapesAndFindsTheCoreBehindSbrOrPs) {
   const struct {
     Bytes config;
-    uint32_t audioObjectType, sampleRate, channelConfiguration;
+    uint32_t audioObjectType, samplingFrequencyIndex, sampleRate, channelConfiguration;
   } cases[] = {
-      {Bits().U(5, 31).U(6, 7).U(4, 3).U(4, 2).ToBytes(), 39, 48000, 2},       // ELD
-      {Hex("F9 48 24 21 1C C0 18 50 00 20 00 97 08 47 30 B0"), 42, 44100, 1},  // USAC, as it comes
-      {Bits().U(5, 31).U(6, 4).U(4, 15).U(24, 48000).U(4, 2).ToBytes(), 36, 48000, 2},  // ALS
-      {Bits().U(5, 2).U(4, 15).U(24, 46000).U(4, 6).ToBytes(), 2, 46000, 6},
-      {Bits().U(5, 5).U(4, 6).U(4, 2).U(4, 3).U(5, 2).ToBytes(), 2, 24000, 2},
-      {Bits().U(5, 29).U(4, 6).U(4, 1).U(4, 3).U(5, 2).ToBytes(), 2, 24000, 1},
-      {Bits().U(5, 5).U(4, 8).U(4, 2).U(4, 15).U(24, 32000).U(5, 1).ToBytes(), 1, 16000, 2},
-      {Hex("11 90 56 E5 00"), 2, 48000, 2},  // SBR signalled after the core, as ffmpeg writes
-      {Bits().U(5, 2).U(4, 13).U(4, 2).ToBytes(), 2, 0, 2},  // a reserved index has no rate
+      {Bits().U(5, 31).U(6, 7).U(4, 3).U(4, 2).ToBytes(), 39, 3, 48000, 2},                // ELD
+      {Hex("F9 48 24 21 1C C0 18 50 00 20 00 97 08 47 30 B0"), 42, 4, 44100, 1},           // USAC
+      {Bits().U(5, 31).U(6, 4).U(4, 15).U(24, 48000).U(4, 2).ToBytes(), 36, 3, 48000, 2},  // ALS
+      {Bits().U(5, 2).U(4, 15).U(24, 46000).U(4, 6).ToBytes(), 2, 15, 46000, 6},
+      {Bits().U(5, 5).U(4, 6).U(4, 2).U(4, 3).U(5, 2).ToBytes(), 2, 6, 24000, 2},
+      {Bits().U(5, 29).U(4, 6).U(4, 1).U(4, 3).U(5, 2).ToBytes(), 2, 6, 24000, 1},
+      {Bits().U(5, 5).U(4, 8).U(4, 2).U(4, 15).U(24, 32000).U(5, 1).ToBytes(), 1, 8, 16000, 2},
+      {Hex("11 90 56 E5 00"), 2, 3, 48000, 2},  // SBR signalled after the core, as ffmpeg writes
+      {Bits().U(5, 2).U(4, 13).U(4, 2).ToBytes(), 2, 13, 0, 2},  // a reserved index has no rate
       // What the configuration lacks is taken for zeros.
-      {Hex("12"), 2, 44100, 0},
-      {Bits().U(5, 2).U(4, 15).U(16, 0x00BB).ToBytes(), 2, 0x00BB00, 0},
-      {Bits().U(5, 29).U(4, 6).U(4, 1).ToBytes(), 0, 24000, 1},
+      {Hex("12"), 2, 4, 44100, 0},
+      {Bits().U(5, 2).U(4, 15).U(16, 0x00BB).ToBytes(), 2, 15, 0x00BB00, 0},
+      {Bits().U(5, 29).U(4, 6).U(4, 1).ToBytes(), 0, 6, 24000, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(&c - cases);
     EXPECT_THAT(ParseAacConfig(c.config),
-                testing::FieldsAre(c.audioObjectType, c.sampleRate, c.channelConfiguration));
+                testing::FieldsAre(c.audioObjectType, c.samplingFrequencyIndex, c.sampleRate,
+                                   c.channelConfiguration));
   }
 }
 
