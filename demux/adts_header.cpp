@@ -5,16 +5,25 @@
 
 namespace {
 
-constexpr uint32_t kAacLowComplexity = 2;   // an audioObjectType
+// profile_ObjectType is the audio object type less 1, in 2 bits: it names Main, LC, SSR and LTP.
+constexpr uint32_t kAacMain = 1;
+constexpr uint32_t kAacLowComplexity = 2;
+constexpr uint32_t kAacLtp = 4;
 constexpr uint32_t kLastGuessedIndex = 11;  // 8000 Hz, the lowest rate that MPEG-2 AAC has too
 
+// The configuration that the header follows: the stream's own, or one of LC at its rate.
 std::optional<AacConfig> FindAacConfig(const MP4StreamDescription& stream) {
-  if (stream.rawDecoderConfigSize != 0) {
-    return ParseAacConfig({stream.rawDecoderConfig, stream.rawDecoderConfigSize});
+  if (stream.rawDecoderConfigSize == 0) {
+    const std::optional<uint32_t> index = FindAacFrequencyIndex(stream.sampleRate);
+    if (!index || *index > kLastGuessedIndex) return std::nullopt;
+    return AacConfig{kAacLowComplexity, *index, kAacSampleRates[*index], stream.channels};
   }
-  const std::optional<uint32_t> index = FindAacFrequencyIndex(stream.sampleRate);
-  if (!index || *index > kLastGuessedIndex) return std::nullopt;
-  return AacConfig{kAacLowComplexity, *index, stream.channels};
+  const AacConfig config = ParseAacConfig({stream.rawDecoderConfig, stream.rawDecoderConfigSize});
+  if (config.samplingFrequencyIndex >= kAacSampleRates.size() ||
+      config.audioObjectType < kAacMain || config.audioObjectType > kAacLtp) {
+    return std::nullopt;
+  }
+  return config;
 }
 
 }  // namespace

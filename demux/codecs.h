@@ -43,6 +43,8 @@ struct VideoCodec {
 };
 
 // Nothing for a sample entry that gives no stream, also for an 'mp4a' entry of an object type that
-// the tables do not have. `objectType` is that of its 'esds', if any.
+// the tables do not have. `objectType` is that of its 'esds', if any, and `audioObjectType` that
+// of the AudioSpecificConfig in it.
 std::optional<VideoCodec> FindVideoCodec(FourCC entryType, uint32_t objectType);
-std::optional<FourCC> FindAudioCodec(FourCC entryType, uint32_t objectType);
+std::optional<FourCC> FindAudioCodec(FourCC entryType, uint32_t objectType,
+                                     uint32_t audioObjectType);

@@ -102,7 +102,8 @@ Status CMP4MovieParser::BuildVideoStreamInfo(const MovieTrack& track) {
 
 Status CMP4MovieParser::BuildAudioStreamInfo(const MovieTrack& track) {
   const MP4SampleEntryInfo& entry = *track.sampleEntry;
-  const auto codec = FindAudioCodec(entry.format, entry.objectTypeIndication);
+  const auto codec =
+      FindAudioCodec(entry.format, entry.objectTypeIndication, entry.audioObjectType);
   if (!codec) return MP4_STATUS_OK;
 
   auto info = std::make_unique<CStreamInfoAudio>();

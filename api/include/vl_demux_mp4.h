@@ -254,8 +254,9 @@ typedef struct mp4dmux_stream_format_tt {
   uint16_t decoderConfigSize; /* bytes, modulo 65,536 */
   uint8_t reserved3[6];
   /* What a decoder needs first, or null. H.264: the parameter sets with start codes. AAC: the ADTS
-   * header of the first sample. AMR: the magic line of an AMR file. PCM: a big-endian 32-bit word
-   * of 1 (float), 2 (big-endian), 4 (signed) and 8 (packed). Others: their leading headers. */
+   * header of the first sample, null where ADTS cannot name the object type or the rate, as of ELD
+   * and USAC. AMR: the magic line of an AMR file. PCM: a big-endian 32-bit word of 1 (float),
+   * 2 (big-endian), 4 (signed) and 8 (packed). Others: their leading headers. */
   const uint8_t* decoderConfig;
   uint8_t reserved4[12];
   uint64_t sampleCount;     /* of PCM, A-law, mu-law and ADPCM: audio frames */
@@ -396,7 +397,7 @@ typedef struct mp4dmux_parser_settings {
    * than this at once. */
   uint32_t bufferSize;
   uint8_t pullMode;    /* the host fetches the samples of a single stream */
-  uint8_t adtsHeaders; /* AAC samples begin with an ADTS header */
+  uint8_t adtsHeaders; /* AAC samples begin with an ADTS header, where ADTS can name the stream */
   /* MP4DMUX_FORMAT_AVC gets start codes for its length prefixes; its sync samples and those of
    * MPEG-4 Visual begin with the decoder configuration. An empty sample is still delivered, and
    * holds just the configuration if it is a sync sample. */

@@ -10,19 +10,18 @@
 inline constexpr std::array<uint32_t, 13> kAacSampleRates = {
     96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
 
-// The first three fields as they are coded: escape values are not followed.
+// What the first fields say of the stream, with their escapes followed. Where SBR or PS is
+// signalled first, the object type is that of the core behind them; the rate and the channels are
+// always the core's.
 struct AacConfig {
-  uint32_t audioObjectType = 0;         // 5 bits
-  uint32_t samplingFrequencyIndex = 0;  // 4 bits
-  uint32_t channelConfiguration = 0;    // 4 bits
+  uint32_t audioObjectType = 0;
+  uint32_t samplingFrequencyIndex = 0;  // also that of a rate stated explicitly, if it has one
+  uint32_t sampleRate = 0;              // Hz; 0 for a reserved index
+  uint32_t channelConfiguration = 0;
 };
 
-// The fields lie in the first two bytes; one that is missing counts as 0.
-constexpr AacConfig ParseAacConfig(std::span<const uint8_t> config) {
-  const auto byte = [config](size_t i) -> uint32_t { return i < config.size() ? config[i] : 0; };
-  const uint32_t bits = byte(0) << 8 | byte(1);
-  return {bits >> 11, bits >> 7 & 15, bits >> 3 & 15};
-}
+// A field that lies beyond the end of `config` counts as 0.
+AacConfig ParseAacConfig(std::span<const uint8_t> config);
 
 // 0 for a reserved index and for the escape value.
 constexpr uint32_t AacSampleRate(uint32_t samplingFrequencyIndex) {

@@ -119,7 +119,8 @@ void CMP4ESDAtom::ReadDecoderConfig(BodyReader& body) {
 Status CMP4ESDAtom::ParseAudioSpecificConfig() {
   if (decoderSpecificInfo.size() < 2) return MP4_STATUS_OK;
   const AacConfig config = ParseAacConfig(decoderSpecificInfo);
-  rate = AacSampleRate(config.samplingFrequencyIndex);
+  audioObjectType = static_cast<uint8_t>(config.audioObjectType);
+  rate = config.sampleRate;
   channelConfiguration = config.channelConfiguration;
   return MP4_STATUS_OK;
 }

@@ -63,6 +63,7 @@ struct MP4SampleEntryInfo {
   uint16_t level = 0;
   uint8_t nalLengthSizeMinusOne = 0;
   uint8_t objectTypeIndication = 0;
+  uint8_t audioObjectType = 0;  // of AAC's core; 0 where no configuration states one
   uint8_t streamType = 0;
   uint16_t sarWidth = 0;
   uint16_t sarHeight = 0;

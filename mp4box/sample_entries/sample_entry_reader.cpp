@@ -152,6 +152,7 @@ void Complete(MP4SampleEntryInfo& entry, const CMP4ESDAtom& esds) {
     entry.width = static_cast<uint16_t>(esds.videoWidth);
     entry.height = static_cast<uint16_t>(esds.videoHeight);
   } else if (entry.format == "mp4a"_4cc) {
+    entry.audioObjectType = esds.audioObjectType;
     // The higher rate holds: HE-AAC configures its core, at half the rate of its output, and the
     // entry has no room for rates above 65535 Hz.
     entry.sampleRate = std::max(static_cast<float>(esds.rate), entry.sampleRate);
@@ -163,6 +164,7 @@ void Complete(MP4SampleEntryInfo& entry, const CMP4ESDAtom& esds) {
 
 void Complete(MP4SampleEntryInfo& entry, const CWaveAtom& wave) {
   entry.objectTypeIndication = wave.esds.objectTypeIndication;
+  entry.audioObjectType = wave.esds.audioObjectType;
   entry.littleEndian = static_cast<uint8_t>(wave.endian.littleEndian);
   if (entry.version == 2 && wave.esds.rate != 0) {
     entry.sampleRate = static_cast<float>(wave.esds.rate);

@@ -1,6 +1,9 @@
+#include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "tests/api/fixtures.h"
+#include "tests/support/bits.h"
 #include "tests/support/clips.h"
 
 namespace test {
@@ -115,6 +118,107 @@ TEST(Description, OfAudio) {
   info.decoderConfigSize = 7;
   info.decoderConfig = actual.decoderConfig;
   EXPECT_EQ(Raw(host.Info(0)), Raw(info));
+}
+
+// An ADTS header (ISO/IEC 14496-3 1.A.2.2) without CRC, for a frame of `frameBytes`.
+Bytes AdtsHeader(uint32_t profile, uint32_t frequencyIndex, uint32_t channels, size_t frameBytes) {
+  Bits bits;
+  bits.U(12, 0xFFF).U(1, 0).U(2, 0).U(1, 1);  // syncword, ID, layer, protection_absent
+  bits.U(2, profile).U(4, frequencyIndex).U(1, 0).U(3, channels).U(4, 0);
+  bits.U(13, frameBytes + 7).U(11, 0x7FF).U(2, 0);  // with a variable rate, one block
+  return bits.ToBytes();
+}
+
+// The frames of an LC clip under configurations that escape their fields or signal SBR or PS
+// first, each in an entry as a writer of that configuration fills it in. What ffprobe reads of the
+// files: 48,000 Hz and 2 channels for SBR, also for PS, whose core is mono; 48,000 and 46,000 Hz, 2
+// channels, for the explicit rates; 48,000 Hz, 2 channels, for ELD; 44,100 Hz, 1 channel, packets
+// of 1,024 frames for USAC. ffmpeg writes the same ADTS headers for the first two, of LC at 24 kHz,
+// and none for the others, not even for the 48 kHz that ADTS has an index for.
+TEST(Description, ReadsAacConfigurationsAsWritten) {
+  const Clip clip = LoadClip("h264_aac.mp4");
+  const ClipStream& lc = *std::ranges::find_if(clip.streams, &ClipStream::IsAudio);
+  std::vector<Bytes> frames;
+  for (size_t i = 0; i < 4; ++i) frames.push_back(clip.BytesOf(lc.packets.at(i)));
+
+  struct AdtsFields {
+    uint32_t profile, frequencyIndex, channels;
+  };
+  const struct {
+    const char* name;
+    Bytes config;
+    double entryRate;
+    uint32_t entryChannels;
+    uint32_t sampleRate, channels;
+    std::optional<AdtsFields> adts;
+  } cases[] = {
+      {"SBR first", Bits().U(5, 5).U(4, 6).U(4, 2).U(4, 3).U(5, 2).U(3, 0).ToBytes(), 48000, 2,
+       48000, 2, AdtsFields{1, 6, 2}},
+      {"PS first", Bits().U(5, 29).U(4, 6).U(4, 1).U(4, 3).U(5, 2).U(3, 0).ToBytes(), 48000, 2,
+       48000, 1, AdtsFields{1, 6, 1}},
+      {"48 kHz stated", Bits().U(5, 2).U(4, 15).U(24, 48000).U(4, 2).U(3, 0).ToBytes(), 48000, 2,
+       48000, 2, AdtsFields{1, 3, 2}},
+      {"46 kHz stated", Bits().U(5, 2).U(4, 15).U(24, 46000).U(4, 2).U(3, 0).ToBytes(), 46000, 2,
+       46000, 2, std::nullopt},
+      {"ELD", Bits().U(5, 31).U(6, 7).U(4, 3).U(4, 2).U(11, 0).ToBytes(), 48000, 2, 48000, 2,
+       std::nullopt},
+      {"USAC", Hex("F9 48 24 21 1C C0 18 50 00 20 00 97 08 47 30 B0"), 44100, 1, 44100, 1,
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Track track{.handler = "soun",
+                      .timescale = static_cast<uint32_t>(c.entryRate),
+                      .entry = SoundEntry({.channels = c.entryChannels,
+                                           .sampleRate = c.entryRate,
+                                           .children = Esds({.config = c.config})}),
+                      .samples = frames,
+                      .duration = 1024};
+    FakeHost host;
+    ASSERT_EQ(host.Open(host.AddFile("a.mp4", Movie({track}))), kOk);
+    const stream_info_struct info = host.Info(0);
+    EXPECT_EQ(+info.sampleRate, c.sampleRate);
+    EXPECT_EQ(+info.channels, c.channels);
+    EXPECT_EQ(+info.byteRate, c.sampleRate * c.channels * 2);  // the entry's 16 bits
+    EXPECT_EQ(+info.framesPerSample, 1024u);
+
+    const mp4dmux_stream_format_tt format = host.Format(0);
+    const Bytes firstHeader = c.adts ? AdtsHeader(c.adts->profile, c.adts->frequencyIndex,
+                                                  c.adts->channels, frames[0].size())
+                                     : Bytes();
+    EXPECT_EQ(BytesAt(format.decoderConfig, format.decoderConfigSize), firstHeader);
+    EXPECT_EQ(format.decoderConfig == nullptr, !c.adts);
+    EXPECT_EQ(BytesAt(format.rawDecoderConfig, format.rawDecoderConfigSize), c.config);
+
+    HostParser parser(host, {.adtsHeaders = true});
+    ASSERT_EQ(parser.Add(0), kOk);
+    ASSERT_EQ(parser.ReadAll(), Outcome::kEnd);
+    std::vector<Bytes> expected = frames;
+    for (Bytes& frame : expected) {
+      if (c.adts) {
+        frame =
+            Cat(AdtsHeader(c.adts->profile, c.adts->frequencyIndex, c.adts->channels, frame.size()),
+                frame);
+      }
+    }
+    EXPECT_TRUE(Same(parser.BytesOf(0), expected));
+  }
+}
+
+// ffprobe reads ALS, here at an explicit 48 kHz in stereo, as 'mp4als'.
+TEST(Description, LeavesOutAnAudioSpecificConfigThatIsNotOfAac) {
+  // Behind the fill bits, "ALS\0", the rate, the frames, the channels less 1 and a few options.
+  const Bytes als = Cat(Bits().U(5, 31).U(6, 4).U(4, 15).U(24, 48000).U(4, 2).U(5, 0).ToBytes(),
+                        Text("ALS"), Hex("00 0000BB80 00002400 0001 040FFF00 000000000000000000"));
+  Track track = Audio(Samples(2, 30));
+  track.entry = SoundEntry({.children = Esds({.config = als})});
+  FakeHost host;
+  const Path alone = host.AddFile("a.mp4", Movie({track}));
+  const Path beside = host.AddFile("b.mp4", Movie({track, Audio(Samples(2, 30))}));
+  EXPECT_REFUSED(host.Open(alone), kError, "Unknown file type");
+  ASSERT_EQ(host.Open(beside), kOk);
+  EXPECT_EQ(host.FileInfo().streamCount, 1);
+  EXPECT_EQ(+host.Info(0).trackId, 2u);
 }
 
 TEST(Description, OfInterlacedVideoAt25Hz) {

@@ -1,4 +1,5 @@
 #include "tests/demux/engine.h"
+#include "tests/support/bits.h"
 #include "tests/support/eac3_frames.h"
 
 namespace test {
@@ -91,6 +92,46 @@ TEST(Descriptions, NameTheCodecByTheObjectTypeOfAnMpeg4Entry) {
   EXPECT_EQ(Describe(Audio({})).codec, "aac "_4cc);
   for (const char* format : {"dtse", "dtsh", "dtsl"}) {
     EXPECT_EQ(Describe(Audio({.format = format})).codec, "dtsc"_4cc) << format;
+  }
+}
+
+// An AudioSpecificConfig names its type behind an escape from 32 on, and AAC's core after SBR or
+// PS. A type outside AAC's family gets no stream: ffprobe takes ALS (36) for a codec of its own.
+TEST(Descriptions, TakeAnAudioSpecificConfigForAacOnlyOfAnAacObjectType) {
+  const auto config = [](uint32_t type) {
+    Bits bits;
+    if (type < 31) bits.U(5, type);
+    if (type >= 31) bits.U(5, 31).U(6, type - 32);
+    return bits.U(4, 3).U(4, 2);
+  };
+  const struct {
+    Bits config;
+    bool isAac;
+  } cases[] = {
+      {config(1), true},
+      {config(2), true},
+      {config(4), true},
+      {config(6), true},
+      {config(17), true},
+      {config(23), true},
+      {config(39), true},
+      {config(42), true},
+      {config(5).U(4, 3).U(5, 2), true},  // SBR, then LC
+      {config(29).U(4, 3).U(5, 2), true},
+      {config(0), true},    // no type stated
+      {config(7), false},   // TwinVQ
+      {config(34), false},  // MPEG-1 Layer III
+      {config(36), false},
+      {config(5).U(4, 3).U(5, 31).U(6, 4), false},  // SBR on ALS
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    const Engine engine(
+        Movie({Audio({.children = Esds({.config = c.config.ToBytes()})}), Audio({})}));
+    const std::vector<MP4StreamDescription> streams = engine.Streams();
+    ASSERT_EQ(streams.size(), c.isAac ? 2u : 1u);
+    EXPECT_EQ(streams[0].trackId, c.isAac ? 1u : 2u);
+    EXPECT_EQ(streams[0].codec, "aac "_4cc);
   }
 }
 

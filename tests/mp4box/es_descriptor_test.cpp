@@ -82,22 +82,25 @@ TEST(EsDescriptor, NeedsNoConfiguration) {
 }
 
 TEST(EsDescriptor, DerivesRateAndChannelsOfAacOnly) {
+  const Bytes eld = Bits().U(5, 31).U(6, 7).U(4, 3).U(4, 2).ToBytes();
   const struct {
     uint8_t objectType;
-    const char* config;
-    uint32_t rate, channels;
+    Bytes config;
+    uint32_t rate, channels, audioObjectType;
   } cases[] = {
-      {0x40, "12 10", 44100, 2}, {0x66, "08 08", 96000, 1}, {0x67, "15 B0", 8000, 6},
-      {0x68, "11 B8", 48000, 7}, {0x40, "16 08", 7350, 1},  {0x40, "16 90", 0, 2},
-      {0x40, "17 80", 0, 0},     {0x40, "12", 0, 0},        {0x69, "12 10", 0, 0},
+      {0x40, Hex("12 10"), 44100, 2, 2}, {0x66, Hex("08 08"), 96000, 1, 1},
+      {0x67, Hex("15 B0"), 8000, 6, 2},  {0x68, Hex("11 B8"), 48000, 7, 2},
+      {0x40, Hex("16 08"), 7350, 1, 2},  {0x40, Hex("16 90"), 0, 2, 2},
+      {0x40, Hex("17 80"), 0, 0, 2},     {0x40, eld, 48000, 2, 39},
+      {0x40, Hex("12"), 0, 0, 0},        {0x69, Hex("12 10"), 0, 0, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.config);
-    const auto esds =
-        ReadAs<CMP4ESDAtom>(Esds({.objectType = c.objectType, .config = Hex(c.config)}));
+    SCOPED_TRACE(&c - cases);
+    const auto esds = ReadAs<CMP4ESDAtom>(Esds({.objectType = c.objectType, .config = c.config}));
     EXPECT_EQ(esds.status, MP4_STATUS_OK);
     EXPECT_EQ(esds->rate, c.rate);
     EXPECT_EQ(esds->channelConfiguration, c.channels);
+    EXPECT_EQ(esds->audioObjectType, c.audioObjectType);
   }
 }
 
@@ -105,12 +108,41 @@ TEST(AacConfig, AgreesWithRealStreams) {
   for (const ClipStream& stream : LoadClip("aac_surround.mp4").streams) {
     const AacConfig config = ParseAacConfig(stream.extradata);
     EXPECT_EQ(config.audioObjectType, 2u);
-    EXPECT_EQ(AacSampleRate(config.samplingFrequencyIndex), stream.sampleRate);
+    EXPECT_EQ(config.sampleRate, stream.sampleRate);
     EXPECT_EQ(FindAacFrequencyIndex(stream.sampleRate), config.samplingFrequencyIndex);
     EXPECT_EQ(AacChannelCount(config.channelConfiguration), stream.channels);
   }
-  EXPECT_THAT(ParseAacConfig(Hex("12")), testing::FieldsAre(2, 4, 0));
   EXPECT_EQ(FindAacFrequencyIndex(44100.5), std::nullopt);
+}
+
+// The escapes of the object type and of the rate are followed (ISO/IEC 14496-3 1.6.2.1), and a rate
+// stated explicitly takes its index, if it has one. Where SBR or PS is signalled first, the object
+// type is the one behind the extension's rate, and the rate and the channels stay the core's.
+TEST(AacConfig, FollowsEscapesAndFindsTheCoreBehindSbrOrPs) {
+  const struct {
+    Bytes config;
+    uint32_t audioObjectType, samplingFrequencyIndex, sampleRate, channelConfiguration;
+  } cases[] = {
+      {Bits().U(5, 31).U(6, 7).U(4, 3).U(4, 2).ToBytes(), 39, 3, 48000, 2},                // ELD
+      {Hex("F9 48 24 21 1C C0 18 50 00 20 00 97 08 47 30 B0"), 42, 4, 44100, 1},           // USAC
+      {Bits().U(5, 31).U(6, 4).U(4, 15).U(24, 48000).U(4, 2).ToBytes(), 36, 3, 48000, 2},  // ALS
+      {Bits().U(5, 2).U(4, 15).U(24, 46000).U(4, 6).ToBytes(), 2, 15, 46000, 6},
+      {Bits().U(5, 5).U(4, 6).U(4, 2).U(4, 3).U(5, 2).ToBytes(), 2, 6, 24000, 2},
+      {Bits().U(5, 29).U(4, 6).U(4, 1).U(4, 3).U(5, 2).ToBytes(), 2, 6, 24000, 1},
+      {Bits().U(5, 5).U(4, 8).U(4, 2).U(4, 15).U(24, 32000).U(5, 1).ToBytes(), 1, 8, 16000, 2},
+      {Hex("11 90 56 E5 00"), 2, 3, 48000, 2},  // SBR signalled after the core, as ffmpeg writes
+      {Bits().U(5, 2).U(4, 13).U(4, 2).ToBytes(), 2, 13, 0, 2},  // a reserved index has no rate
+      // What the configuration lacks is taken for zeros.
+      {Hex("12"), 2, 4, 44100, 0},
+      {Bits().U(5, 2).U(4, 15).U(16, 0x00BB).ToBytes(), 2, 15, 0x00BB00, 0},
+      {Bits().U(5, 29).U(4, 6).U(4, 1).ToBytes(), 0, 6, 24000, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    EXPECT_THAT(ParseAacConfig(c.config),
+                testing::FieldsAre(c.audioObjectType, c.samplingFrequencyIndex, c.sampleRate,
+                                   c.channelConfiguration));
+  }
 }
 
 TEST(EsDescriptor, DescribesARealVisualStream) {

@@ -271,7 +271,8 @@ TEST(SampleDescription, AnAacConfigurationGivesChannelsAndAHigherRate) {
   };
   for (const auto& [esds, rate, channels] : cases) {
     const auto e = Record(kSound, SoundEntry({.children = Cat(Box("btrt", Zeros(12)), esds)}));
-    EXPECT_THAT(std::tie(e.sampleRate, e.channelCount), FieldsAre(rate, channels));
+    EXPECT_THAT(std::tie(e.sampleRate, e.channelCount, e.audioObjectType),
+                FieldsAre(rate, channels, 2));
   }
 }
 
@@ -280,8 +281,9 @@ TEST(SampleDescription, TakesByteOrderAndConfigurationFromAWave) {
   for (const uint16_t version : {uint16_t{1}, uint16_t{2}}) {
     const auto stsd = Parse(kSound, {SoundEntry({.version = version, .children = aac})});
     const MP4SampleEntryInfo& e = *stsd->entries.at(0);
-    EXPECT_THAT(std::tie(e.objectTypeIndication, e.channelCount, e.sampleRate, e.littleEndian),
-                FieldsAre(0x40, 2, version == 2 ? 44100 : 48000, 0));
+    EXPECT_THAT(std::tie(e.objectTypeIndication, e.audioObjectType, e.channelCount, e.sampleRate,
+                         e.littleEndian),
+                FieldsAre(0x40, 2, 2, version == 2 ? 44100 : 48000, 0));
     EXPECT_EQ(Config(*stsd), Hex("12 08"));
   }
 
