@@ -73,9 +73,8 @@ constexpr CodecRow kAudioObjectTypes[] = {
 
 // The audio object types of AAC's family (ISO/IEC 14496-3 1.5.1.1), by which an AudioSpecificConfig
 // names its core: Main, LC, SSR, LTP, SBR, Scalable, the error-resilient LC, LTP, Scalable, BSAC
-// and LD, PS, ELD and USAC. 0 is what a configuration that states none gives. Other types, such as
-// ALS (36), give no stream.
-constexpr uint8_t kAacObjectTypes[] = {0, 1, 2, 3, 4, 5, 6, 17, 19, 20, 22, 23, 29, 39, 42};
+// and LD, PS, ELD and USAC. Other types, such as the null object 0 and ALS (36), give no stream.
+constexpr uint8_t kAacObjectTypes[] = {1, 2, 3, 4, 5, 6, 17, 19, 20, 22, 23, 29, 39, 42};
 // clang-format on
 
 const CodecRow* FindRow(std::span<const CodecRow> rows, uint32_t key) {
@@ -98,13 +97,13 @@ std::optional<VideoCodec> FindVideoCodec(FourCC entryType, uint32_t objectType) 
 }
 
 std::optional<FourCC> FindAudioCodec(FourCC entryType, uint32_t objectType,
-                                     uint32_t audioObjectType) {
+                                     std::optional<uint32_t> audioObjectType) {
   if (IsPcmCodec(entryType)) return entryType;
   const CodecRow* row = entryType == "mp4a"_4cc ? FindRow(kAudioObjectTypes, objectType)
                                                 : FindRow(kAudioEntryTypes, entryType);
   if (row == nullptr) return std::nullopt;
-  if (row->codec == "aac "_4cc &&
-      std::ranges::find(kAacObjectTypes, audioObjectType) == std::ranges::end(kAacObjectTypes)) {
+  if (row->codec == "aac "_4cc && audioObjectType &&
+      std::ranges::find(kAacObjectTypes, *audioObjectType) == std::ranges::end(kAacObjectTypes)) {
     return std::nullopt;
   }
   return row->codec;

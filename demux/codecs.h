@@ -44,7 +44,7 @@ struct VideoCodec {
 
 // Nothing for a sample entry that gives no stream, also for an 'mp4a' entry of an object type that
 // the tables do not have. `objectType` is that of its 'esds', if any, and `audioObjectType` that
-// of the AudioSpecificConfig in it.
+// of the AudioSpecificConfig in it, if it has one.
 std::optional<VideoCodec> FindVideoCodec(FourCC entryType, uint32_t objectType);
 std::optional<FourCC> FindAudioCodec(FourCC entryType, uint32_t objectType,
-                                     uint32_t audioObjectType);
+                                     std::optional<uint32_t> audioObjectType);

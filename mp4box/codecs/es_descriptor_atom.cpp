@@ -117,9 +117,11 @@ void CMP4ESDAtom::ReadDecoderConfig(BodyReader& body) {
 }
 
 Status CMP4ESDAtom::ParseAudioSpecificConfig() {
-  if (decoderSpecificInfo.size() < 2) return MP4_STATUS_OK;
+  if (decoderSpecificInfo.empty()) return MP4_STATUS_OK;
   const AacConfig config = ParseAacConfig(decoderSpecificInfo);
   audioObjectType = static_cast<uint8_t>(config.audioObjectType);
+  // A byte holds the object type, but not yet the rate and channels behind it.
+  if (decoderSpecificInfo.size() < 2) return MP4_STATUS_OK;
   rate = config.sampleRate;
   channelConfiguration = config.channelConfiguration;
   return MP4_STATUS_OK;

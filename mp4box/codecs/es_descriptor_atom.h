@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "mp4box/base_atom.h"
@@ -34,7 +35,7 @@ struct EsDescriptorFields {
   uint8_t interlaced = 0;
   uint32_t rate = 0;  // video: frames per 1000 seconds; audio: Hz; 0 when none is stated
   uint32_t channelConfiguration = 0;
-  uint8_t audioObjectType = 0;  // of AAC's core; 0 where no configuration states one
+  std::optional<uint8_t> audioObjectType{};  // of AAC's core, where a configuration states one
 };
 
 // 'esds' (ISO/IEC 14496-14 5.6): the object type, bit rates and decoder configuration of an MPEG-4

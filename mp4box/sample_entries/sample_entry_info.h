@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "mp4box/four_cc.h"
 
@@ -63,7 +64,7 @@ struct MP4SampleEntryInfo {
   uint16_t level = 0;
   uint8_t nalLengthSizeMinusOne = 0;
   uint8_t objectTypeIndication = 0;
-  uint8_t audioObjectType = 0;  // of AAC's core; 0 where no configuration states one
+  std::optional<uint8_t> audioObjectType{};  // of AAC's core, where a configuration states one
   uint8_t streamType = 0;
   uint16_t sarWidth = 0;
   uint16_t sarHeight = 0;

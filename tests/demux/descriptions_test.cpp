@@ -118,7 +118,7 @@ TEST(Descriptions, TakeAnAudioSpecificConfigForAacOnlyOfAnAacObjectType) {
       {config(42), true},
       {config(5).U(4, 3).U(5, 2), true},  // SBR, then LC
       {config(29).U(4, 3).U(5, 2), true},
-      {config(0), true},    // no type stated
+      {config(0), false},   // the null object
       {config(7), false},   // TwinVQ
       {config(34), false},  // MPEG-1 Layer III
       {config(36), false},

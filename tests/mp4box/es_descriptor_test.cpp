@@ -86,13 +86,20 @@ TEST(EsDescriptor, DerivesRateAndChannelsOfAacOnly) {
   const struct {
     uint8_t objectType;
     Bytes config;
-    uint32_t rate, channels, audioObjectType;
+    uint32_t rate, channels;
+    std::optional<uint32_t> audioObjectType;
   } cases[] = {
-      {0x40, Hex("12 10"), 44100, 2, 2}, {0x66, Hex("08 08"), 96000, 1, 1},
-      {0x67, Hex("15 B0"), 8000, 6, 2},  {0x68, Hex("11 B8"), 48000, 7, 2},
-      {0x40, Hex("16 08"), 7350, 1, 2},  {0x40, Hex("16 90"), 0, 2, 2},
-      {0x40, Hex("17 80"), 0, 0, 2},     {0x40, eld, 48000, 2, 39},
-      {0x40, Hex("12"), 0, 0, 0},        {0x69, Hex("12 10"), 0, 0, 0},
+      {0x40, Hex("12 10"), 44100, 2, 2},
+      {0x66, Hex("08 08"), 96000, 1, 1},
+      {0x67, Hex("15 B0"), 8000, 6, 2},
+      {0x68, Hex("11 B8"), 48000, 7, 2},
+      {0x40, Hex("16 08"), 7350, 1, 2},
+      {0x40, Hex("16 90"), 0, 2, 2},
+      {0x40, Hex("17 80"), 0, 0, 2},
+      {0x40, eld, 48000, 2, 39},
+      {0x40, Hex("12"), 0, 0, 2},
+      {0x69, Hex("12 10"), 0, 0, {}},
+      {0x40, {}, 0, 0, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(&c - cases);
