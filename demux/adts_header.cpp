@@ -11,8 +11,9 @@ constexpr uint32_t kAacLowComplexity = 2;
 constexpr uint32_t kAacLtp = 4;
 constexpr uint32_t kLastGuessedIndex = 11;  // 8000 Hz, the lowest rate that MPEG-2 AAC has too
 
-// The configuration that the header follows: the stream's own, or one of LC at its rate.
-std::optional<AacConfig> FindAacConfig(const MP4StreamDescription& stream) {
+}  // namespace
+
+std::optional<AacConfig> FindAdtsConfig(const MP4StreamDescription& stream) {
   if (stream.rawDecoderConfigSize == 0) {
     const std::optional<uint32_t> index = FindAacFrequencyIndex(stream.sampleRate);
     if (!index || *index > kLastGuessedIndex) return std::nullopt;
@@ -26,29 +27,24 @@ std::optional<AacConfig> FindAacConfig(const MP4StreamDescription& stream) {
   return config;
 }
 
-}  // namespace
-
-std::optional<AdtsHeader> BuildAdtsHeader(const MP4StreamDescription& stream, uint32_t sampleSize) {
-  const std::optional<AacConfig> config = FindAacConfig(stream);
-  if (!config) return std::nullopt;
-
+AdtsHeader BuildAdtsHeader(const AacConfig& config, uint32_t sampleSize) {
   AdtsHeader header{};
   uint64_t bits = 0;
   const auto put = [&bits](uint32_t width, uint64_t value) {
     bits = bits << width | (value & ((1u << width) - 1));
   };
-  put(12, 0xFFF);                          // syncword
-  put(1, 0);                               // ID: MPEG-4
-  put(2, 0);                               // layer
-  put(1, 1);                               // protection_absent
-  put(2, config->audioObjectType - 1);     // profile_ObjectType
-  put(4, config->samplingFrequencyIndex);  // sampling_frequency_index
-  put(1, 0);                               // private_bit
-  put(3, config->channelConfiguration);    // channel_configuration
-  put(4, 0);                               // original_copy, home and the two copyright bits
-  put(13, sampleSize + header.size());     // aac_frame_length
-  put(11, 0x7FF);                          // adts_buffer_fullness: a variable rate
-  put(2, 0);                               // number_of_raw_data_blocks_in_frame
+  put(12, 0xFFF);                         // syncword
+  put(1, 0);                              // ID: MPEG-4
+  put(2, 0);                              // layer
+  put(1, 1);                              // protection_absent
+  put(2, config.audioObjectType - 1);     // profile_ObjectType
+  put(4, config.samplingFrequencyIndex);  // sampling_frequency_index
+  put(1, 0);                              // private_bit
+  put(3, config.channelConfiguration);    // channel_configuration
+  put(4, 0);                              // original_copy, home and the two copyright bits
+  put(13, sampleSize + header.size());    // aac_frame_length
+  put(11, 0x7FF);                         // adts_buffer_fullness: a variable rate
+  put(2, 0);                              // number_of_raw_data_blocks_in_frame
   SPL::StoreBigEndian(header.data(), bits, header.size());
   return header;
 }

@@ -117,8 +117,8 @@ bool CMP4SendDataDispatcher::SendHeader(const Piece& piece, SampleTimes times) c
       (stream.codec == "avc "_4cc || stream.codec == "mp4 "_4cc)) {
     return send({stream.decoderConfig, stream.decoderConfigSize}, MP4_DELIVER_SYNC);
   }
-  if (options.adtsHeaders != 0 && stream.codec == "aac "_4cc) {
-    if (const auto header = BuildAdtsHeader(stream, piece.entry.size)) return send(*header, 0);
+  if (options.adtsHeaders != 0 && piece.stream.adtsConfig) {
+    return send(BuildAdtsHeader(*piece.stream.adtsConfig, piece.entry.size), 0);
   }
   return false;
 }

@@ -1,6 +1,7 @@
 // Describes each video and audio track as a stream, from its boxes and its first samples.
 #include <algorithm>
 
+#include "demux/adts_header.h"
 #include "demux/codecs.h"
 #include "demux/demuxer.h"
 #include "demux/movie_parser.h"
@@ -171,6 +172,7 @@ Status CMP4MovieParser::ParseAudioHeaders(const MovieTrack& track, CStreamInfoAu
   if (const Status status = CopyRawDecoderConfig(FirstTrackWithId(trackId), info); status < 0) {
     return status;
   }
+  if (info.description.codec == "aac "_4cc) info.adtsConfig = FindAdtsConfig(info.description);
 
   const MP4SampleIndexEntry* firstEntry = FindNextEntryOfTrack(sampleIndex, trackId);
   if (firstEntry == nullptr || firstEntry->size == 0) return MP4_STATUS_OK;

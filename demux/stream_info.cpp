@@ -10,6 +10,7 @@ CStreamInfoBase::CStreamInfoBase(const CStreamInfoBase& original)
       seekOffset(original.seekOffset),
       lengthPrefixSize(original.lengthPrefixSize),
       description(original.description),
+      adtsConfig(original.adtsConfig),
       attached(original.attached),
       indexEntries(original.indexEntries),
       lookup(original.lookup),

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "demux/interfaces.h"
 #include "demux/sample_index.h"
+#include "mp4box/codecs/aac_config.h"
 
 class TrackLookup;
 
@@ -47,6 +49,7 @@ class CStreamInfoBase {
   uint64_t seekOffset = 0;    // where in the file decoding starts after it
   uint32_t lengthPrefixSize = 4;
   MP4StreamDescription description;
+  std::optional<AacConfig> adtsConfig;  // AAC: what its ADTS headers say, if it can have them
   bool attached = false;
 
  protected:

@@ -45,9 +45,10 @@ Status ProbePcm(const MP4AudioProbeContext& context) {
 // The AudioSpecificConfig stays as the raw configuration.
 void ProbeAac(CStreamInfoAudio& stream, uint32_t firstSampleSize) {
   if (stream.description.rawDecoderConfigSize == 0) return;
-  if (const auto header = BuildAdtsHeader(stream.description, firstSampleSize)) {
+  if (const auto config = FindAdtsConfig(stream.description)) {
     // Only a template: the headers that go in band are built without it.
-    (void)stream.SetDecoderConfig(header->data(), static_cast<uint32_t>(header->size()));
+    const AdtsHeader header = BuildAdtsHeader(*config, firstSampleSize);
+    (void)stream.SetDecoderConfig(header.data(), static_cast<uint32_t>(header.size()));
   }
 }
 

@@ -9,12 +9,13 @@ namespace test {
 namespace {
 
 Bytes HeaderFor(const Bytes& config, uint32_t sampleSize, double rate = 0, uint8_t channels = 0) {
-  const auto header = BuildAdtsHeader({.sampleRate = rate,
-                                       .rawDecoderConfig = config.data(),
-                                       .rawDecoderConfigSize = static_cast<uint32_t>(config.size()),
-                                       .channels = channels},
-                                      sampleSize);
-  return header ? Bytes(header->begin(), header->end()) : Bytes{};
+  const auto adts = FindAdtsConfig({.sampleRate = rate,
+                                    .rawDecoderConfig = config.data(),
+                                    .rawDecoderConfigSize = static_cast<uint32_t>(config.size()),
+                                    .channels = channels});
+  if (!adts) return {};
+  const AdtsHeader header = BuildAdtsHeader(*adts, sampleSize);
+  return {header.begin(), header.end()};
 }
 
 TEST(AdtsHeader, FollowsTheAudioSpecificConfig) {
