@@ -97,7 +97,6 @@ class CMP4MovieParser {
   void DescribeTrack(const MovieTrack& track, demux_mp4::CStreamInfoBase& info) const;
   Status ParseVideoHeaders(const MovieTrack& track, demux_mp4::CStreamInfoVideo& info);
   Status ParseAudioHeaders(const MovieTrack& track, CStreamInfoAudio& info);
-  const CMP4TrackAtom& FirstTrackWithId(uint32_t trackId) const;
 
   CMP4Demuxer& owner;
   MP4SampleIndex& sampleIndex;

@@ -246,6 +246,8 @@ typedef struct mp4dmux_audio_details {
 
 /* What the pointers in the next two records lead to is the library's, until the file is closed. */
 typedef struct mp4dmux_stream_format_tt {
+  /* That of its track, unless the track has no header or repeats the ID of an earlier one: then
+   * one that no track of the file has. No two streams have the same. */
   uint32_t trackId;
   uint8_t reserved1[4];
   uint32_t streamType; /* MP4DMUX_STREAM_... */
