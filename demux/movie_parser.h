@@ -118,4 +118,6 @@ class CMP4MovieParser {
   std::vector<MovieTrack> tracks;
   size_t fillPosition = 0;  // the index entries before it are written
   bool soleTrack = false;   // of the movie's tracks, only one is indexed
+
+  uint32_t vacantTrackId = 0;  // of no track: that of the room for samples that never came
 };

@@ -55,7 +55,7 @@ Status CMP4MovieParser::BuildSampleIndex(MP4FileInfo* fileInfo) {
                            [](const MovieTrack& t) { return t.summary.sampleCount != 0; })) {
     return MP4_STATUS_INVALID_DATA;  // no track is left with a sample
   }
-  std::fill(sampleIndex.begin() + fillPosition, sampleIndex.end(), MP4SampleIndexEntry{});
+  std::fill(sampleIndex.begin() + fillPosition, sampleIndex.end(), VacantEntry(vacantTrackId));
   fragments.clear();
 
   fileInfo->entryCount = static_cast<uint32_t>(count);
@@ -97,6 +97,7 @@ void CMP4MovieParser::ListTracks(MP4FileInfo* fileInfo) {
                .sampleEntryType = sampleEntry != nullptr ? sampleEntry->format : 0};
     tracks.push_back({*box, summary, sampleEntry});
   }
+  vacantTrackId = unusedId();
 }
 
 // A track lasts from where it starts on the movie's time line, which is not before 0, to the latest

@@ -91,6 +91,35 @@ TEST(TrackIds, AreGivenAnewWhereAHeaderRepeatsOneOrIsMissing) {
   }
 }
 
+// Room that the index keeps for samples that never come belongs to no track, not even to one of
+// ID 0.
+TEST(TrackIds, LeaveRoomForMissingSamplesToNoStream) {
+  const std::vector<Bytes> samples = Samples(7, 10);
+  const Track sound{.handler = "soun", .samples = samples, .duration = 20};
+  const Track claimingMore = WithHeader({.handler = "soun",
+                                         .samples = samples,
+                                         .duration = 20,
+                                         .replace = {Stsz(std::vector<uint32_t>(23, 10))}},
+                                        0);
+  const Bytes unwritten = Box("moof", Box("traf", Tfhd({.trackId = 0}), Trun({.sizes = {5, 5}})));
+  const MovieFile files[] = {
+      Movie({claimingMore}),
+      Movie({WithHeader(sound, 0)},
+            {.extraMoov = Box("mvex", Trex({.trackId = 0, .duration = 20})), .after = unwritten}),
+  };
+  for (const MovieFile& file : files) {
+    SCOPED_TRACE(&file - files);
+    Engine engine(file);
+    ASSERT_EQ(engine.Streams().size(), 1u);
+    EXPECT_EQ(engine.Streams()[0].trackId, 0u);
+    EXPECT_EQ(engine.Streams()[0].sampleCount, 7u);
+    EXPECT_GT(engine.Info().entryCount, 7u);
+    Parser parser(engine);
+    parser.Run(parser.Seek({.trackId = 0}).fileOffset);  // as a pulled stream starts
+    EXPECT_EQ(parser[0].Data(), samples);
+  }
+}
+
 // Fragments name tracks by the IDs in their headers. Where two tracks have one, the first gives the
 // times and the last takes the samples, and a track that was given an ID is named by none.
 TEST(TrackIds, LeadFragmentsToTheTracksWhoseHeadersHaveThem) {
