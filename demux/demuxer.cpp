@@ -85,8 +85,8 @@ Status CMP4Demuxer::GetStreamInfo(uint32_t index, MP4StreamDescription* descript
   if (summary == nullptr) return MP4_STATUS_OK;
   description->sampleCount = summary->sampleCount;
   description->duration = summary->duration;
-  if (description->fieldPerSample != 0) {  // the user counts frames
-    description->sampleCount /= 2;
+  if (description->fieldPerSample != 0) {  // the user counts frames; a last field alone is one
+    description->sampleCount = (description->sampleCount + 1) / 2;
     description->meanSampleDuration *= 2;
   }
   return MP4_STATUS_OK;

@@ -82,8 +82,8 @@ Position BaseOffset(const CMovieFragmentAtom& moof, const CTrackFragmentHeaderAt
 
 }  // namespace
 
-// What the runs of a 'traf' go by. Should a movie repeat a track ID, the first usable track with it
-// gives the times and the last of all takes the counts.
+// What the runs of a 'traf' go by: the tracks whose headers have its ID. Should a movie repeat one,
+// the first usable track with it gives the times and the last of all takes the samples.
 struct CMP4MovieParser::TrackFragment {
   MovieTrack* timed = nullptr;
   MovieTrack* counted = nullptr;
@@ -101,7 +101,8 @@ Status CMP4MovieParser::IndexMovieFragments() {
     }
   }
   for (MovieTrack& track : tracks) {
-    TrackFragment& fragment = byTrackId[track.summary.trackId];
+    if (track.box.tkhd == nullptr) continue;  // no fragment can name it
+    TrackFragment& fragment = byTrackId[track.box.tkhd->trackID];
     fragment.counted = &track;
     if (fragment.timed == nullptr && track.sampleEntry != nullptr) fragment.timed = &track;
   }
@@ -225,7 +226,7 @@ Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run&
   for (uint32_t i = 0; i < run.sampleCount; ++i) {
     const MP4TrunSample sample = samples[i];
     MP4SampleIndexEntry& entry = entries[i];
-    entry = {.trackId = track.summary.trackId,
+    entry = {.trackId = summary.trackId,
              .decodeNumber = firstNumber + i,
              .presentationNumber = firstNumber + i,
              .fileOffset = position,

@@ -97,7 +97,6 @@ class CMP4MovieParser {
   void DescribeTrack(const MovieTrack& track, demux_mp4::CStreamInfoBase& info) const;
   Status ParseVideoHeaders(const MovieTrack& track, demux_mp4::CStreamInfoVideo& info);
   Status ParseAudioHeaders(const MovieTrack& track, CStreamInfoAudio& info);
-  const CMP4TrackAtom& FirstTrackWithId(uint32_t trackId) const;
 
   CMP4Demuxer& owner;
   MP4SampleIndex& sampleIndex;
@@ -119,4 +118,6 @@ class CMP4MovieParser {
   std::vector<MovieTrack> tracks;
   size_t fillPosition = 0;  // the index entries before it are written
   bool soleTrack = false;   // of the movie's tracks, only one is indexed
+
+  uint32_t vacantTrackId = 0;  // of no track: that of the room for samples that never came
 };

@@ -50,7 +50,7 @@ struct MP4FileInfo {
   double duration = 0;          // seconds: the latest end of any sample
   uint64_t mediaDataSize = 0;   // from the first byte of any 'mdat' payload to the last
   uint64_t mediaDataStart = 0;  // the first of those
-  uint32_t trackCount = 0;      // distinct track IDs
+  uint32_t trackCount = 0;      // of `tracks`, whose IDs all differ
   std::array<MP4TrackSummary, kMaxTracks> tracks{};  // in the order of the movie box
 };
 

@@ -55,30 +55,49 @@ Status CMP4MovieParser::BuildSampleIndex(MP4FileInfo* fileInfo) {
                            [](const MovieTrack& t) { return t.summary.sampleCount != 0; })) {
     return MP4_STATUS_INVALID_DATA;  // no track is left with a sample
   }
-  std::fill(sampleIndex.begin() + fillPosition, sampleIndex.end(), MP4SampleIndexEntry{});
+  std::fill(sampleIndex.begin() + fillPosition, sampleIndex.end(), VacantEntry(vacantTrackId));
   fragments.clear();
 
-  std::set<uint32_t> trackIds;
-  for (const MovieTrack& track : tracks) trackIds.insert(track.summary.trackId);
   fileInfo->entryCount = static_cast<uint32_t>(count);
   fileInfo->duration = MeasureDurations();
   fileInfo->mediaDataSize = lastMediaDataByte - firstMediaDataStart + 1;
   fileInfo->mediaDataStart = firstMediaDataStart;
-  fileInfo->trackCount = static_cast<uint32_t>(trackIds.size());
+  fileInfo->trackCount = static_cast<uint32_t>(tracks.size());
   SortNearlySorted(std::span(sampleIndex), LiesBefore);
   return MP4_STATUS_OK;
 }
 
+// Streams and their samples are told apart by the IDs of their tracks. A track without a header,
+// or whose ID an earlier track has, as a writer's slip or a damaged header leaves them, is given
+// one that no track of the file has, above the highest. Fragments still find a track by the ID in
+// its header.
 void CMP4MovieParser::ListTracks(MP4FileInfo* fileInfo) {
+  std::vector<uint32_t> headerIds;
+  for (const CMP4TrackAtom* box = movie->GetFirstTrack(); box != nullptr;
+       box = movie->GetNextTrack()) {
+    if (box->tkhd != nullptr) headerIds.push_back(box->tkhd->trackID);
+  }
+  std::ranges::sort(headerIds);
+  uint32_t latestId = headerIds.empty() ? 0 : headerIds.back();
+  const auto unusedId = [&] {
+    do {
+      ++latestId;
+    } while (latestId == 0 || std::ranges::binary_search(headerIds, latestId));
+    return latestId;
+  };
+
+  std::set<uint32_t> given;
   for (CMP4TrackAtom* box = movie->GetFirstTrack(); box != nullptr && tracks.size() < kMaxTracks;
        box = movie->GetNextTrack()) {
+    const bool ownId = box->tkhd != nullptr && given.insert(box->tkhd->trackID).second;
     MP4SampleEntryInfo* sampleEntry = IsUsableTrack(*box) ? box->GetSampleEntry(1) : nullptr;
     MP4TrackSummary& summary = fileInfo->tracks[tracks.size()];
-    summary = {.trackId = static_cast<uint32_t>(box->GetTrackID()),
+    summary = {.trackId = ownId ? box->tkhd->trackID : unusedId(),
                .handlerType = static_cast<FourCC>(box->GetHandlerType()),
                .sampleEntryType = sampleEntry != nullptr ? sampleEntry->format : 0};
     tracks.push_back({*box, summary, sampleEntry});
   }
+  vacantTrackId = unusedId();
 }
 
 // A track lasts from where it starts on the movie's time line, which is not before 0, to the latest

@@ -6,7 +6,7 @@
 #include "demux/host_block.h"
 
 // One sample, or one chunk of PCM audio. It has no initialisers so that a new index of millions is
-// written only once. An entry that was reserved for a sample which never came is all zero.
+// written only once.
 struct MP4SampleIndexEntry {
   uint32_t trackId;
   uint32_t decodeNumber;  // both count from 0 within the track
@@ -20,6 +20,14 @@ struct MP4SampleIndexEntry {
   uint32_t frameCount;  // of a PCM chunk
 };
 static_assert(sizeof(MP4SampleIndexEntry) == 64);
+
+// An entry reserved for a sample that never came. It has an ID that no track has, so that no stream
+// takes it, and is otherwise all zero.
+inline MP4SampleIndexEntry VacantEntry(uint32_t vacantTrackId) {
+  MP4SampleIndexEntry entry{};
+  entry.trackId = vacantTrackId;
+  return entry;
+}
 
 // The order of the index. An empty sample goes first at its offset: once another has been
 // delivered, it would lie behind.

@@ -46,10 +46,6 @@ Status ReadFirstSample(SampleReader& reader, const MP4SampleIndexEntry& entry) {
 
 }  // namespace
 
-const CMP4TrackAtom& CMP4MovieParser::FirstTrackWithId(uint32_t trackId) const {
-  return std::ranges::find(tracks, trackId, [](const auto& t) { return t.summary.trackId; })->box;
-}
-
 // What video and audio have in common.
 void CMP4MovieParser::DescribeTrack(const MovieTrack& track, CStreamInfoBase& info) const {
   info.seekOffset = track.smallestOffset;
@@ -145,9 +141,8 @@ Status CMP4MovieParser::BuildAudioStreamInfo(const MovieTrack& track) {
 
 Status CMP4MovieParser::ParseVideoHeaders(const MovieTrack& track, CStreamInfoVideo& info) {
   const uint32_t trackId = track.summary.trackId;
-  const CMP4TrackAtom& configured = FirstTrackWithId(trackId);
-  if (const Status status = CopyRawDecoderConfig(configured, info); status < 0) return status;
-  if (const Status status = CopyDecoderConfig(configured, info); status < 0) return status;
+  if (const Status status = CopyRawDecoderConfig(track.box, info); status < 0) return status;
+  if (const Status status = CopyDecoderConfig(track.box, info); status < 0) return status;
 
   const MP4SampleIndexEntry* firstEntry = FindNextEntryOfTrack(sampleIndex, trackId);
   if (firstEntry == nullptr || firstEntry->size == 0) return MP4_STATUS_OK;
@@ -169,9 +164,7 @@ Status CMP4MovieParser::ParseVideoHeaders(const MovieTrack& track, CStreamInfoVi
 
 Status CMP4MovieParser::ParseAudioHeaders(const MovieTrack& track, CStreamInfoAudio& info) {
   const uint32_t trackId = track.summary.trackId;
-  if (const Status status = CopyRawDecoderConfig(FirstTrackWithId(trackId), info); status < 0) {
-    return status;
-  }
+  if (const Status status = CopyRawDecoderConfig(track.box, info); status < 0) return status;
   if (info.description.codec == "aac "_4cc) info.adtsConfig = FindAdtsConfig(info.description);
 
   const MP4SampleIndexEntry* firstEntry = FindNextEntryOfTrack(sampleIndex, trackId);

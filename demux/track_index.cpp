@@ -151,8 +151,8 @@ class CMP4MovieParser::TrackMerger {
     return static_cast<uint32_t>(written++);
   }
 
-  void ClearUnusedRoom() {
-    std::ranges::fill(entries.subspan(written, earlier - written), MP4SampleIndexEntry{});
+  void ClearUnusedRoom(uint32_t vacantId) {
+    std::ranges::fill(entries.subspan(written, earlier - written), VacantEntry(vacantId));
   }
 
  private:
@@ -185,7 +185,7 @@ Status CMP4MovieParser::IndexMovieTracks() {
     } else {
       status = BuildTrackSampleIndex(track, merger, placement);
     }
-    merger.ClearUnusedRoom();
+    merger.ClearUnusedRoom(vacantTrackId);
     table.SetSequentialAccess(false);
     if (status == MP4_STATUS_NO_MEMORY) return status;
   }

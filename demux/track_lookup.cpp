@@ -38,9 +38,17 @@ const TrackLookup::Entry* TrackLookup::FindLastingBeyond(double time) {
 
 const TrackLookup::Entry* TrackLookup::FindFrameNear(double time, uint32_t samplesPerFrame) {
   uint32_t count = 0;
-  const auto& rows = Rows(frameTimes, [&](const Entry& entry) {
-    return ++count % samplesPerFrame == 0 ? std::optional(entry.time) : std::nullopt;
+  std::optional<Row<double>> unpaired;  // the track's last sample, where its frame has no other
+  const auto& rows = Rows(frameTimes, [&](const Entry& entry) -> std::optional<double> {
+    unpaired.reset();
+    if (++count % samplesPerFrame == 0) return entry.time;
+    unpaired = {entry.time, static_cast<uint32_t>(&entry - index.data())};
+    return std::nullopt;
   });
+  if (unpaired) {  // it is a frame of its own
+    auto& keyed = frameTimes.rows;
+    keyed.insert(std::ranges::upper_bound(keyed, unpaired->key, {}, &Row<double>::key), *unpaired);
+  }
   if (rows.empty()) return nullptr;
   // Of several frames with one time, the last in the file counts.
   auto end = std::ranges::lower_bound(rows, time - kTimeTolerance, {}, &Row<double>::key);

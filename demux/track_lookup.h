@@ -28,7 +28,7 @@ class TrackLookup {
 
   // The earliest frame at or after `time`, less the tolerance, or else the latest of all. A frame
   // is represented by the last of its `samplesPerFrame` entries, a number that must be the same in
-  // every call.
+  // every call; the track's last entry ends a frame, also without the others.
   const Entry* FindFrameNear(double time, uint32_t samplesPerFrame);
 
   const Entry* FindSyncAfter(const Entry& entry);

@@ -55,6 +55,8 @@ class Receiver : public bufstream {
     return 1;
   }
 
+  size_t samples = 0;  // that this stream has been given
+
  private:
   uint32_t Copy(const uint8_t* data, uint32_t size) {
     Require(directCopy, "bytes are copied only on request");
@@ -79,6 +81,7 @@ class Receiver : public bufstream {
     const uint32_t size = sample.size;
     Require((sample.flags & kWhole) == kWhole && stamp.size == size, "a sample is whole");
     ++intake->samples;
+    ++samples;
     if (directCopy) {
       // More may have been copied: the start of a sample that a seek abandoned.
       Require(sample.data == nullptr && copied >= size, "a sample is copied before its record");
@@ -156,6 +159,7 @@ class Parser {
   }
 
   bool Has(uint8_t any) const { return (switches & any) != 0; }
+  size_t SamplesOf(int32_t stream) const { return receivers[static_cast<size_t>(stream)].samples; }
 
   int32_t number = 0;
   Receiver::Intake intake;
@@ -189,7 +193,9 @@ class Run {
                 info.streamCount <= kMaxStreams,
             "an open file has streams");
     streamCount = info.streamCount;
-    for (int32_t stream = 0; stream < streamCount; ++stream) Describe(stream);
+    for (int32_t stream = 0; stream < streamCount; ++stream) {
+      mostSamples[static_cast<size_t>(stream)] = MostSamples(Describe(stream));
+    }
 
     std::array<uint8_t, 64> text;
     uint32_t length = 0;
@@ -198,16 +204,28 @@ class Run {
     return true;
   }
 
-  uint64_t Describe(int32_t stream) const {
+  mp4dmux_stream_format_tt Describe(int32_t stream) const {
     mp4dmux_stream_format_tt format;
     stream_info_struct info;
-    if (mp4DemuxGetStreamFormat(host.instance, &format, stream) != MP4DMUX_OK) return 0;
+    if (mp4DemuxGetStreamFormat(host.instance, &format, stream) != MP4DMUX_OK) return {};
     Require(mp4DemuxGetStreamInfo(host.instance, &info, stream) == MP4DMUX_OK, "both describe");
     Touch(format.details, sizeof(mp4dmux_video_details));
     Touch(format.decoderConfig, format.decoderConfigSize);
     Touch(format.rawDecoderConfig, format.rawDecoderConfigSize);
     Touch(info.decoderConfig, info.decoderConfigSize);
-    return format.sampleCount;
+    return format;
+  }
+
+  // As many samples as a stream announces, or twice as many of a video whose codec can store each
+  // field as a sample, where they count frames.
+  static uint64_t MostSamples(const mp4dmux_stream_format_tt& format) {
+    switch (format.streamType) {
+      case MP4DMUX_STREAM_MPEG1_VIDEO:
+      case MP4DMUX_STREAM_MPEG2_VIDEO:
+      case MP4DMUX_STREAM_MPEG4_VISUAL:
+      case MP4DMUX_STREAM_H264: return format.sampleCount * 2;
+      default: return format.sampleCount;
+    }
   }
 
   // Pushed from the start and not converted, a sample is the bytes that the push ended with.
@@ -236,6 +254,10 @@ class Run {
       if (consumed <= 0) break;
     }
     intake.kept = {};
+    for (int32_t stream = 0; stream < added; ++stream) {
+      Require(parser.SamplesOf(stream) <= mostSamples[static_cast<size_t>(stream)],
+              "a stream delivers no more samples than it announces");
+    }
   }
 
   void Seek(const Parser& parser, int32_t stream) {
@@ -247,7 +269,7 @@ class Run {
     mp4dmux_seek_info seek{};
     seek.parserNumber = parser.number;
     seek.streamNumber = stream;
-    seek.sampleNumber = static_cast<int64_t>(Describe(stream) * place / 255);
+    seek.sampleNumber = static_cast<int64_t>(Describe(stream).sampleCount * place / 255);
     seek.exactStart = switches & 1;
     seek.syncForward = (switches & 6) == 2;
     seek.syncSearch = (switches & 6) == 4;
@@ -290,6 +312,7 @@ class Run {
   const bool isList;
   bool reopened = false;
   int32_t streamCount = 0;
+  std::array<uint64_t, kMaxStreams> mostSamples{};
   std::array<Parser, 2> parsers = {Parser(host), Parser(host)};
 };
 

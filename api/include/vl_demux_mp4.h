@@ -246,6 +246,8 @@ typedef struct mp4dmux_audio_details {
 
 /* What the pointers in the next two records lead to is the library's, until the file is closed. */
 typedef struct mp4dmux_stream_format_tt {
+  /* That of its track, unless the track has no header or repeats the ID of an earlier one: then
+   * one that no track of the file has. No two streams have the same. */
   uint32_t trackId;
   uint8_t reserved1[4];
   uint32_t streamType; /* MP4DMUX_STREAM_... */
@@ -259,7 +261,9 @@ typedef struct mp4dmux_stream_format_tt {
    * 2 (big-endian), 4 (signed) and 8 (packed). Others: their leading headers. */
   const uint8_t* decoderConfig;
   uint8_t reserved4[12];
-  uint64_t sampleCount;     /* of PCM, A-law, mu-law and ADPCM: audio frames */
+  /* Of PCM, A-law, mu-law and ADPCM: audio frames. Of video that stores each field as a sample:
+   * frames, a last field without its pair among them. */
+  uint64_t sampleCount;
   uint32_t framesPerSample; /* audio frames that most samples last */
   /* Seconds from where the stream starts on the movie's time line, at its earliest sample or at 0
    * where that sample lies before 0, to the latest end of its samples. */

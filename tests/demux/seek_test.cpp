@@ -267,7 +267,7 @@ TEST(SeekingChunks, FindsTheFramesOfFragments) {
   }
 }
 
-TEST(SeekingFields, CountsTwoSamplesAsOneFrame) {
+TEST(SeekingFields, CountsTwoSamplesAsOneFrameAndALastOneAlone) {
   // Main profile, 64 x 64, fields allowed, and the top field of an IDR picture (H.264 7.3).
   const Bytes sps =
       Bits().U(24, 0x4D001E).UE(0).UE(0).UE(2).UE(1).Raw("0").UE(3).UE(1).Raw("00100").Nal(0x67);
@@ -281,7 +281,7 @@ TEST(SeekingFields, CountsTwoSamplesAsOneFrame) {
   }}));
   const MP4StreamDescription stream = engine.Streams().at(0);
   ASSERT_EQ(stream.fieldPerSample, 1);
-  EXPECT_EQ(stream.sampleCount, 6u);
+  EXPECT_EQ(stream.sampleCount, 7u);
   EXPECT_EQ(stream.meanSampleDuration, 2 * kTicksPerSample);
 
   Parser parser(engine);
@@ -295,6 +295,12 @@ TEST(SeekingFields, CountsTwoSamplesAsOneFrame) {
   // A time finds the second field of its frame.
   EXPECT_EQ(Wanted(parser.Seek({.trackId = 1, .time = 0.75})),
             (Place{3, 3, 7 * kTicksPerSample, fieldAt[7]}));
+
+  // The last field has no pair, and is the seventh frame.
+  const Place last{6, 6, 12 * kTicksPerSample, fieldAt[12]};
+  EXPECT_EQ(Wanted(parser.Seek({.trackId = 1, .sampleNumber = 6})), last);
+  EXPECT_EQ(Wanted(parser.Seek({.trackId = 1, .time = 1.5})), last);
+  EXPECT_EQ(parser.Seek({.trackId = 1, .sampleNumber = 7}).status, MP4_STATUS_NOT_FOUND);
 }
 
 TEST(SeekingTies, ResumesAtItsOwnSyncSampleWhereAnotherTrackHasTheSameOffset) {
