@@ -85,6 +85,7 @@ enum class Damage {
   kRenamed,        // to 'free'
   kOneRowTooMany,  // in its count
   kOnlyItsHeader,  // as some writers leave an 'stsz', behind a 'free' box that takes the rest
+  kBillions,       // its count of a size that all samples share, to 4 billion
 };
 
 uint32_t SizeOfBox(std::span<const uint8_t> box) {
@@ -104,6 +105,7 @@ MovieFile Damaged(MovieFile file, std::string_view type, Damage damage) {
   switch (damage) {
     case Damage::kRenamed: write(box + 4, Text("free")); break;
     case Damage::kOneRowTooMany: ++box[type == "stsz" ? 19 : 15]; break;
+    case Damage::kBillions: write(box + 16, U32(4'000'000'000)); break;
     case Damage::kOnlyItsHeader:
       write(box, Cat(U32(size - 8), Text("free")));
       write(box + size - 8, Cat(U32(8), Text(type)));
@@ -185,6 +187,19 @@ TEST(DamagedTrack, WhoseCountIsOneTooHighIsReadAsIfItWereRight) {
   unedited.editStart.reset();
   EXPECT_EQ(Read(Damaged(Movie({emptyEdits}), "elst", Damage::kOneRowTooMany)),
             Read(Movie({unedited})));
+}
+
+// Of a count that no file of its size could hold, the samples that the chunks place are read, as
+// when the count is right, and the other tracks come whole; the index has no more room than then.
+// The chunks hold 2, 2 and 1 pictures. ffprobe reads the sound of the damaged file, and none of its
+// pictures.
+TEST(DamagedTrack, WhoseSampleSizeCountsBillionsKeepsTheSamplesThatItsChunksPlace) {
+  const Track video{.samples = Samples(5, 30), .samplesPerChunk = 2};
+  for (const MovieFile& intact : {Movie({video, Tracks()[1]}), Movie({video})}) {
+    const MovieFile damaged = Damaged(intact, "stsz", Damage::kBillions);
+    EXPECT_EQ(Read(damaged), Read(intact));
+    EXPECT_EQ(Engine(damaged).Info().entryCount, Engine(intact).Info().entryCount);
+  }
 }
 
 // A sample beyond the sizes or the chunk offsets that the box holds cannot be placed; those before
