@@ -18,8 +18,8 @@ class CTrackFragmentAtom : public CMP4ContainerAtom {
   explicit CTrackFragmentAtom(const CMP4BaseAtom& header) : CMP4ContainerAtom(header) {}
 
   Status CreateChild(FourCC childType) override;
-  // A header, run or decode time that would reach past its end is dropped, and so is a run that
-  // claims more samples than the file has bytes; the read goes on. A decode time is only read,
+  // A header, run or decode time whose fields would reach past its end is dropped, and so is a run
+  // that claims more samples than the file has bytes; the read goes on. A decode time is only read,
   // never built.
   Status CreateTrackFragmentHeader();
   Status CreateDecodeTime();

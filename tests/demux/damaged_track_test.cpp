@@ -297,8 +297,7 @@ TEST(DamagedTrack, LosesOnlyTheTrackFragmentThatIsDamaged) {
   const Bytes head = Movie({Track{}, Track{.handler = "soun"}}, {.extraMoov = mvex}).bytes;
   const Bytes first = Fragment({{{kVideo}, {}, Samples(3, 10)}, {{kSound}, {}, Samples(2, 9, 1)}});
   for (const FragmentDamage damage :
-       {FragmentDamage::kRunTooLong, FragmentDamage::kNoHeader, FragmentDamage::kHeaderTooShort,
-        FragmentDamage::kCountless}) {
+       {FragmentDamage::kNoHeader, FragmentDamage::kHeaderTooShort, FragmentDamage::kCountless}) {
     SCOPED_TRACE(static_cast<int>(damage));
     TfhdFields sound{.trackId = kSound};
     if (damage == FragmentDamage::kCountless) sound.size = 9;
@@ -315,29 +314,42 @@ TEST(DamagedTrack, LosesOnlyTheTrackFragmentThatIsDamaged) {
   }
 }
 
+// Two fragments of a video and a sound track. In the first, the sound's run has no offset: it
+// follows the data of the video's.
+struct TwoFragments {
+  static constexpr uint32_t kVideo = 1;
+  static constexpr uint32_t kSound = 2;
+
+  TwoFragments() {
+    const Bytes mvex =
+        Box("mvex", Trex({.duration = 40}), Trex({.trackId = kSound, .duration = 40}));
+    head = Movie({Track{}, Track{.handler = "soun"}}, {.extraMoov = mvex}).bytes;
+    const auto moof = [&](int32_t dataOffset) {
+      return Box("moof", FullBox("mfhd", 0, 0, U32(1)),
+                 Box("traf", Tfhd({.trackId = kVideo}),
+                     Trun({.dataOffset = dataOffset, .sizes = {10, 10, 10}})),
+                 Box("traf", Tfhd({.trackId = kSound}), Trun({.sizes = {9, 9}})));
+    };
+    const int32_t dataOffset = static_cast<int32_t>(moof(0).size() + 8);
+    first = Cat(moof(dataOffset), Box("mdat", Join(Samples(3, 10)), Join(Samples(2, 9, 1))));
+    last =
+        Fragment({{{kVideo}, {}, Samples(2, 10, 2), 120}, {{kSound}, {}, Samples(2, 9, 3), 80}}, 2);
+  }
+
+  Bytes head;
+  Bytes first;
+  Bytes last;
+};
+
 // The first track fragment of the file is damaged. The next one's run has no offset: it follows the
 // data of the lost one, which nothing says the end of.
 TEST(DamagedTrack, LosesTheRunsThatFollowALostOneWithoutAnOffsetOfTheirOwn) {
-  constexpr uint32_t kVideo = 1;
-  constexpr uint32_t kSound = 2;
-  const Bytes mvex = Box("mvex", Trex({.duration = 40}), Trex({.trackId = kSound, .duration = 40}));
-  const Bytes head = Movie({Track{}, Track{.handler = "soun"}}, {.extraMoov = mvex}).bytes;
-  const std::vector<Bytes> video = Samples(3, 10);
-  const std::vector<Bytes> sound = Samples(2, 9, 1);
-  const auto moof = [&](int32_t dataOffset) {
-    return Box("moof", FullBox("mfhd", 0, 0, U32(1)),
-               Box("traf", Tfhd({.trackId = kVideo}),
-                   Trun({.dataOffset = dataOffset, .sizes = {10, 10, 10}})),
-               Box("traf", Tfhd({.trackId = kSound}), Trun({.sizes = {9, 9}})));
-  };
-  const int32_t dataOffset = static_cast<int32_t>(moof(0).size() + 8);
-  const Bytes first = Cat(moof(dataOffset), Box("mdat", Join(video), Join(sound)));
-  const Bytes last =
-      Fragment({{{kVideo}, {}, Samples(2, 10, 2), 120}, {{kSound}, {}, Samples(2, 9, 3), 80}}, 2);
+  constexpr uint32_t kVideo = TwoFragments::kVideo;
+  constexpr uint32_t kSound = TwoFragments::kSound;
+  const auto [head, first, last] = TwoFragments();
   const auto intact = Read(MovieFile{Cat(head, first, last)});
 
-  for (const FragmentDamage damage :
-       {FragmentDamage::kRunTooLong, FragmentDamage::kNoHeader, FragmentDamage::kHeaderTooShort}) {
+  for (const FragmentDamage damage : {FragmentDamage::kNoHeader, FragmentDamage::kHeaderTooShort}) {
     SCOPED_TRACE(static_cast<int>(damage));
     const auto read = Read(MovieFile{Cat(head, Damaged(first, damage, false), last)});
     ASSERT_TRUE(read.contains(kVideo) && read.contains(kSound));
@@ -348,6 +360,19 @@ TEST(DamagedTrack, LosesTheRunsThatFollowALostOneWithoutAnOffsetOfTheirOwn) {
       EXPECT_EQ(read.at(trackId).pieces, std::vector(pieces.begin() + lost, pieces.end()));
     }
   }
+}
+
+// As a sample table one row too long keeps its rows, a run keeps its whole records, whether it is
+// the first track fragment of the file, which a run without an offset follows, or the last. ffprobe
+// reads the second file whole; of the first, it reads a fourth record from the bytes after the
+// run's box, a picture of 48 bytes, and has the sound follow that.
+TEST(DamagedTrack, WhoseRunCountsOneSampleTooManyIsReadAsIfItWereRight) {
+  const auto [head, first, last] = TwoFragments();
+  const auto intact = Read(MovieFile{Cat(head, first, last)});
+  EXPECT_EQ(Read(MovieFile{Cat(head, Damaged(first, FragmentDamage::kRunTooLong, false), last)}),
+            intact);
+  EXPECT_EQ(Read(MovieFile{Cat(head, first, Damaged(last, FragmentDamage::kRunTooLong, true))}),
+            intact);
 }
 
 }  // namespace

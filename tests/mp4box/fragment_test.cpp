@@ -254,7 +254,6 @@ TEST(TrackFragment, DropsARunThatWouldRunPastItsEndAndReadsOn) {
   const Bytes kRuns[] = {
       FullBox("trun", 0, 0),
       FullBox("trun", 0, 0x001, U32(0)),
-      FullBox("trun", 0, 0x200, Words({2, 10})),
       FullBox("trun", 0, 0x001, U32(4'000'000'000), U32(8), Zeros(6)),
   };
   for (const Bytes& run : kRuns) {
@@ -263,6 +262,26 @@ TEST(TrackFragment, DropsARunThatWouldRunPastItsEndAndReadsOn) {
     EXPECT_THAT(ChildTypes(*traf), ElementsAre("trun", "tfhd"));
     EXPECT_EQ(traf->GetSampleCount(), 1u);
     EXPECT_THAT(traf->lostRuns, ElementsAre(0));
+  }
+}
+
+// As the rows of a table, whether it has room for some of them, none, or part of one.
+TEST(TrackFragment, KeepsTheWholeRecordsOfARunThatCountsMoreAndReadsOn) {
+  const struct {
+    Bytes run;
+    std::vector<MP4TrunSample> kept;
+  } cases[] = {
+      {FullBox("trun", 0, 0x300, Words({3, 40, 10, 41, 11})), {{40, 10}, {41, 11}}},
+      {FullBox("trun", 0, 0x300, Words({3, 40, 10, 41, 11, 42})), {{40, 10}, {41, 11}}},
+      {FullBox("trun", 0, 0x201, Words({4'000'000'000, 8})), {}},
+  };
+  for (const auto& [run, kept] : cases) {
+    const auto traf = ReadAs<CTrackFragmentAtom>(Box("traf", run, Trun({.sizes = {7}}), Tfhd()));
+    ASSERT_EQ(traf.status, MP4_STATUS_OK) << testing::PrintToString(run);
+    EXPECT_THAT(ChildTypes(*traf), ElementsAre("trun", "trun", "tfhd"));
+    EXPECT_EQ(SamplesOf(static_cast<const CTrackFragmentRunAtom&>(*traf->childList[0])), kept);
+    EXPECT_EQ(traf->GetSampleCount(), kept.size() + 1);
+    EXPECT_THAT(traf->lostRuns, testing::IsEmpty());
   }
 }
 
@@ -320,7 +339,7 @@ void ExpectCheapRead(std::string_view type, const Bytes& body, Status atTrueSize
 }
 
 TEST(FragmentBoxes, SpendNothingOnCountsThatTheDataCannotHonour) {
-  ExpectCheapRead<CTrackFragmentRunAtom>("trun", Words({0xF00, -1, 1, 2}), MP4_STATUS_BOX_OVERRUN);
+  ExpectCheapRead<CTrackFragmentRunAtom>("trun", Words({0xF00, -1, 1, 2}), MP4_STATUS_OK);
   ExpectCheapRead<CProtectionSysSpecHeaderAtom>("pssh", Cat(Zeros(20), U32(-1)),
                                                 MP4_STATUS_BOX_OVERRUN);
   ExpectCheapRead<CSubSampleInformationAtom>("subs", Words({0, -1, 1, -1}), MP4_STATUS_BOX_OVERRUN);
