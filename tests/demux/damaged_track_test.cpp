@@ -92,14 +92,15 @@ uint32_t SizeOfBox(std::span<const uint8_t> box) {
   return uint32_t{box[0]} << 24 | uint32_t{box[1]} << 16 | uint32_t{box[2]} << 8 | box[3];
 }
 
-// The file with the first box of `type` in the movie box, which is that of the first track,
-// damaged. The movie box follows the media data, and the damage keeps the size of the box, so that
-// nothing else changes.
-MovieFile Damaged(MovieFile file, std::string_view type, Damage damage) {
+// The file with the first box of `type` in the movie box, which is that of the first track, or in
+// the last box of type `within`, damaged. The movie box follows the media data, and the damage
+// keeps the size of the box, so that nothing else changes.
+MovieFile Damaged(MovieFile file, std::string_view type, Damage damage,
+                  std::string_view within = "moov") {
   Bytes& bytes = file.bytes;
   const Bytes name = Text(type);
-  const auto movie = std::ranges::find_end(bytes, Text("moov")).begin();
-  const auto box = std::ranges::search(movie, bytes.end(), name.begin(), name.end()).begin() - 4;
+  const auto parent = std::ranges::find_end(bytes, Text(within)).begin();
+  const auto box = std::ranges::search(parent, bytes.end(), name.begin(), name.end()).begin() - 4;
   const uint32_t size = SizeOfBox({box, bytes.end()});
   const auto write = [](auto at, const Bytes& value) { std::ranges::copy(value, at); };
   switch (damage) {
@@ -259,6 +260,31 @@ TEST(DamagedTrack, WhoseSamplesAreCutOffIsDescribedByItsBoxesAlone) {
   EXPECT_EQ(sound.config, unprobed.at(kSound).config);
   EXPECT_EQ(sound.rawConfig, unprobed.at(kSound).rawConfig);
   EXPECT_THAT(sound.pieces, testing::IsEmpty());
+}
+
+// Nothing needs the header of a fragment, nor the dependencies, sub-samples or trick play of a
+// track fragment: damaged, each costs nothing. ffprobe reads every sample of these files too, but
+// for the one with an 'sdtp' of 8 bytes, which it refuses as a whole.
+TEST(DamagedTrack, LosesNothingByABoxOfAFragmentThatNothingNeeds) {
+  const Bytes mvex = Box("mvex", Trex({.duration = 40}), Trex({.trackId = 2, .duration = 40}));
+  const Bytes head = Movie({Track{}, Track{.handler = "soun"}}, {.extraMoov = mvex}).bytes;
+  const Bytes subs = FullBox("subs", 0, 0, Words({1, 1}), U16(1), U16(10), U16(0), U32(0));
+  const auto moof = [&](int32_t dataOffset) {
+    return Box("moof", FullBox("mfhd", 0, 0, U32(1)),
+               Box("traf", Tfhd(), Trun({.dataOffset = dataOffset, .sizes = {10, 10}}),
+                   FullBox("sdtp", 0, 0, Hex("20 10 00 00")), subs,
+                   FullBox("trik", 0, 0, Hex("40 81 00 00"))),
+               Box("traf", Tfhd({.trackId = 2}), Trun({.sizes = {9}})));
+  };
+  const Bytes media = Box("mdat", Join(Samples(2, 10)), Join(Samples(1, 9, 1)));
+  const MovieFile intact{Cat(head, moof(static_cast<int32_t>(moof(0).size() + 8)), media)};
+  const auto whole = Read(intact);
+  ASSERT_EQ(whole.size(), 2u);
+  for (const std::string_view box : {"mfhd", "sdtp", "subs", "trik"}) {
+    SCOPED_TRACE(box);
+    EXPECT_EQ(Read(Damaged(intact, box, Damage::kOnlyItsHeader, "moof")), whole);
+  }
+  EXPECT_EQ(Read(Damaged(intact, "subs", Damage::kOneRowTooMany, "moof")), whole);
 }
 
 // Damage to a track fragment, which costs it its samples.

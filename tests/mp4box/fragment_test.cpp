@@ -236,16 +236,32 @@ TEST(MovieFragment, FindsTheBoxAfterOneThatLeavesBytesUnread) {
   }
 }
 
-TEST(MovieFragment, FailsOnABoxWhoseFieldsRunPastIt) {
-  const Bytes kChildren[] = {
-      FullBox("mfhd", 0, 0, U16(1)),
-      Box("traf", FullBox("subs", 0, 0, U32(1), U32(1), U16(1))),
-      Box("traf", Box("trik")),
+// Nothing needs them: each is dropped, or a 'trik' kept, and the read goes on where its box ends.
+// The header of the fragment that a damaged one replaces goes with it.
+TEST(MovieFragment, ReadsOnPastABoxThatNothingNeedsWhoseFieldsRunPastIt) {
+  const struct {
+    Bytes box;
+    std::vector<std::string> kept;  // of the first track fragment; none for the fragment's header
+  } cases[] = {
+      {FullBox("mfhd", 0, 0, U16(1)), {}},
+      {Box("mfhd"), {}},
+      {Box("traf", Tfhd(), FullBox("subs", 0, 0, U32(1), U32(1), U16(1))), {"tfhd"}},
+      {Box("traf", Tfhd(), Box("subs")), {"tfhd"}},
+      {Box("traf", Tfhd(), Box("sdtp")), {"tfhd"}},
+      {Box("traf", Tfhd(), Box("trik")), {"tfhd", "trik"}},
   };
-  for (const Bytes& child : kChildren) {
-    EXPECT_EQ(ReadAs<CMovieFragmentAtom>(Box("moof", child, Box("free", Zeros(20)))).status,
-              MP4_STATUS_BOX_OVERRUN)
-        << testing::PrintToString(child);
+  for (const auto& [box, kept] : cases) {
+    SCOPED_TRACE(testing::PrintToString(box));
+    const auto moof = ReadAs<CMovieFragmentAtom>(
+        Box("moof", FullBox("mfhd", 0, 0, U32(1)), box, Box("traf", Tfhd(), Trun({.sizes = {7}}))));
+    ASSERT_EQ(moof.status, MP4_STATUS_OK);
+    const uint32_t count = moof->GetTrackFragmentCount();
+    ASSERT_EQ(count, kept.empty() ? 1u : 2u);
+    EXPECT_EQ(moof->mfhd != nullptr, !kept.empty());
+    if (!kept.empty()) {
+      EXPECT_EQ(ChildTypes(*moof->GetTrackFragment(0)), kept);
+    }
+    EXPECT_THAT(ChildTypes(*moof->GetTrackFragment(count - 1)), ElementsAre("tfhd", "trun"));
   }
 }
 
