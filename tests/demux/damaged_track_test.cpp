@@ -203,6 +203,17 @@ TEST(DamagedTrack, WhoseSampleSizeCountsBillionsKeepsTheSamplesThatItsChunksPlac
   }
 }
 
+// An edit list too small for its count field places its track as if it had none, beside a track
+// that comes whole. ffprobe reads it so too: its first picture at 80 ms, not at 0.
+TEST(DamagedTrack, WhoseEditListIsTooSmallForItsCountIsNotEdited) {
+  Track edited = Tracks()[0];
+  edited.editStart = 80;
+  const MovieFile intact = Movie({edited, Tracks()[1]});
+  const auto unedited = Read(Movie(Tracks()));
+  EXPECT_NE(Read(intact), unedited);
+  EXPECT_EQ(Read(Damaged(intact, "elst", Damage::kOnlyItsHeader)), unedited);
+}
+
 // A sample beyond the sizes or the chunk offsets that the box holds cannot be placed; those before
 // it are read as from the undamaged file.
 TEST(DamagedTrack, LosesTheSamplesThatItsShortTablesCannotPlace) {
