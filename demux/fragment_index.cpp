@@ -11,6 +11,10 @@ namespace {
 
 using Run = CTrackFragmentRunAtom;
 
+// Named outside the template that looks for it, where clang 14 would leave the call of a consteval
+// function to the linker.
+constexpr FourCC kRunType = "trun"_4cc;
+
 constexpr uint32_t kSampleIsNonSync = 0x10000;
 
 // What a sample is like where its run does not say: by the 'tfhd', or else by the 'trex'.
@@ -80,6 +84,52 @@ Position BaseOffset(const CMovieFragmentAtom& moof, const CTrackFragmentHeaderAt
   return implicit && insideMoof ? previousDataEnd : moofOffset;
 }
 
+// The bytes of a run's samples.
+uint64_t RunDataSize(const Run& run, const MP4FragmentDefaults& defaults) {
+  const RunSamples samples(run, defaults);
+  uint64_t size = 0;
+  for (uint32_t i = 0; i < run.sampleCount; ++i) size += samples[i].size;
+  return size;
+}
+
+// Where the data of each run of a 'moof' starts, from one track fragment to the next in file order.
+class RunPlacer {
+ public:
+  explicit RunPlacer(const CMovieFragmentAtom& fragment)
+      : moof(fragment), dataPosition(fragment.GetFileOffset()) {}
+
+  // Calls `place(run, dataPosition)` for each run of the track fragment whose start is known, which
+  // moves the position past the run's data; a failure of it is returned at once.
+  template <typename Place>
+  Status PlaceRuns(const CTrackFragmentAtom& traf, Place place) {
+    // Without its header nothing says whose samples these are, nor where their data ends. They are
+    // left out, as CountSamples leaves them.
+    if (traf.tfhd == nullptr) {
+      dataPosition.reset();
+      return MP4_STATUS_OK;
+    }
+    std::span<const uint32_t> losses = traf.lostRuns;
+    uint32_t kept = 0;
+    std::optional<Position> base;  // chosen at the first run, and unknown behind a lost one
+    for (const Run* run : traf.ChildrenOfType<Run>(kRunType)) {
+      for (; !losses.empty() && losses.front() == kept; losses = losses.subspan(1)) {
+        dataPosition.reset();
+      }
+      ++kept;
+      if (!base) base = dataPosition = BaseOffset(moof, *traf.tfhd, *run, dataPosition);
+      dataPosition = RunStart(*run, *base, dataPosition);
+      if (!dataPosition) continue;  // its samples are lost with the run before it
+      if (const Status status = place(*run, *dataPosition); status < 0) return status;
+    }
+    if (!losses.empty()) dataPosition.reset();
+    return MP4_STATUS_OK;
+  }
+
+ private:
+  const CMovieFragmentAtom& moof;
+  Position dataPosition;
+};
+
 }  // namespace
 
 // What the runs of a 'traf' go by: the tracks whose headers have its ID. Should a movie repeat one,
@@ -107,41 +157,49 @@ Status CMP4MovieParser::IndexMovieFragments() {
     if (fragment.timed == nullptr && track.sampleEntry != nullptr) fragment.timed = &track;
   }
 
-  // The data of a last fragment that nothing follows has not been written yet.
-  if (endsWithFragment) fragments.pop_back();
-
   for (const auto& moof : fragments) {
-    Position dataPosition = moof->GetFileOffset();
-    for (const auto* traf : moof->ChildrenOfType<CTrackFragmentAtom>("traf"_4cc)) {
-      // Without its header nothing says whose samples these are, nor where their data ends. They
-      // are left out, as CountSamples leaves them.
-      if (traf->tfhd == nullptr) {
-        dataPosition.reset();
-        continue;
-      }
-      TrackFragment fragment = byTrackId[traf->tfhd->trackId];
-      fragment.defaults = GetTrackFragmentDefaults(*traf->tfhd, fragment.defaults);
-      if (traf->tfdt != nullptr) SetDecodeTime(fragment, traf->tfdt->baseMediaDecodeTime);
+    // A last fragment that nothing follows may be one whose data has not been written yet. Some
+    // writers put each fragment's data before it, though, and then the last one is whole.
+    if (endsWithFragment && moof == fragments.back() && !IsWritten(*moof, byTrackId)) break;
 
-      std::span<const uint32_t> losses = traf->lostRuns;
-      uint32_t kept = 0;
-      std::optional<Position> base;  // chosen at the first run, and unknown behind a lost one
-      for (const Run* run : traf->ChildrenOfType<Run>("trun"_4cc)) {
-        for (; !losses.empty() && losses.front() == kept; losses = losses.subspan(1)) {
-          dataPosition.reset();
-        }
-        ++kept;
-        if (!base) base = dataPosition = BaseOffset(*moof, *traf->tfhd, *run, dataPosition);
-        dataPosition = RunStart(*run, *base, dataPosition);
-        if (!dataPosition) continue;  // its samples are lost with the run before it
-        if (const Status status = AddTrunSamples(fragment, *run, *dataPosition); status < 0) {
-          return status;
-        }
+    RunPlacer placer(*moof);
+    for (const auto* traf : moof->ChildrenOfType<CTrackFragmentAtom>("traf"_4cc)) {
+      TrackFragment fragment;
+      if (traf->tfhd != nullptr) {
+        fragment = FragmentOf(*traf->tfhd, byTrackId);
+        if (traf->tfdt != nullptr) SetDecodeTime(fragment, traf->tfdt->baseMediaDecodeTime);
       }
-      if (!losses.empty()) dataPosition.reset();
+      const Status status = placer.PlaceRuns(*traf, [&](const Run& run, uint64_t& dataPosition) {
+        return AddTrunSamples(fragment, run, dataPosition);
+      });
+      if (status < 0) return status;
     }
   }
   return MP4_STATUS_OK;
+}
+
+CMP4MovieParser::TrackFragment CMP4MovieParser::FragmentOf(const CTrackFragmentHeaderAtom& tfhd,
+                                                           TrackFragments& byTrackId) {
+  TrackFragment fragment = byTrackId[tfhd.trackId];
+  fragment.defaults = GetTrackFragmentDefaults(tfhd, fragment.defaults);
+  return fragment;
+}
+
+// Whether the data of each of a fragment's runs lies within the file as it stands.
+bool CMP4MovieParser::IsWritten(const CMovieFragmentAtom& moof, TrackFragments& byTrackId) const {
+  bool written = true;
+  RunPlacer placer(moof);
+  for (const auto* traf : moof.ChildrenOfType<CTrackFragmentAtom>("traf"_4cc)) {
+    const MP4FragmentDefaults defaults =
+        traf->tfhd != nullptr ? FragmentOf(*traf->tfhd, byTrackId).defaults : MP4FragmentDefaults{};
+    (void)placer.PlaceRuns(*traf, [&](const Run& run, uint64_t& dataPosition) {
+      const uint64_t size = RunDataSize(run, defaults);
+      written = written && dataPosition <= fileSize && size <= fileSize - dataPosition;
+      dataPosition += size;
+      return MP4_STATUS_OK;
+    });  // nothing fails
+  }
+  return written;
 }
 
 // A 'tfdt' states where its fragment begins on the time line of the track's decoding. Where the
@@ -189,7 +247,7 @@ Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run&
   const RunSamples samples(run, defaults);
   const double timescale = fragment.timed != nullptr ? fragment.timed->box.GetMediaTimescale() : 0;
   if (timescale == 0 || run.sampleCount == 0) {
-    for (uint32_t i = 0; i < run.sampleCount; ++i) dataPosition += samples[i].size;
+    dataPosition += RunDataSize(run, defaults);
     return MP4_STATUS_OK;
   }
   if ((!run.Has(Run::kSampleDurationPresent) && !defaults.defaultDuration) ||

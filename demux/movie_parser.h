@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -86,7 +87,10 @@ class CMP4MovieParser {
   void RetimeSamples(std::span<uint32_t> positions, double timeToSubtract);
 
   struct TrackFragment;
+  using TrackFragments = std::map<uint32_t, TrackFragment>;  // by track ID
   Status IndexMovieFragments();
+  static TrackFragment FragmentOf(const CTrackFragmentHeaderAtom& tfhd, TrackFragments& byTrackId);
+  bool IsWritten(const CMovieFragmentAtom& moof, TrackFragments& byTrackId) const;
   Status AddTrunSamples(const TrackFragment& fragment, const CTrackFragmentRunAtom& run,
                         uint64_t& dataPosition);
   void SetDecodeTime(const TrackFragment& fragment, uint64_t decodeTime);

@@ -3,6 +3,7 @@
 Status CSubSampleInformationAtom::Read(CMP4BaseStream* stream) {
   constexpr uint64_t kEmptyEntrySize = 6;
   BodyReader body(*this, *stream);
+  body.StayWithinBox();
   body.VersionAndFlags();
   uint32_t entriesLeft = 0;
   body.U32(entriesLeft);
@@ -47,6 +48,7 @@ Status CProgressiveDownloadInfAtom::Read(CMP4BaseStream* stream) {
 
 Status CTrickPlayBox::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
+  body.StayWithinBox();
   body.VersionAndFlags();
   body.Bytes(entries, body.Left());
   return body.FinishFields();

@@ -4,6 +4,7 @@
 
 Status CMovieFragmentHeaderAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
+  body.StayWithinBox();
   body.VersionAndFlags();
   body.U32(sequenceNumber);
   return body.FinishFields();

@@ -3,6 +3,11 @@
 #include <algorithm>
 
 Status CTrackFragmentAtom::CreateChild(FourCC childType) {
+  const Status status = CreateFragmentChild(childType);
+  return status == MP4_STATUS_BOX_OVERRUN ? MP4_STATUS_OK : status;
+}
+
+Status CTrackFragmentAtom::CreateFragmentChild(FourCC childType) {
   switch (childType) {
     case "tfhd"_4cc: return CreateTrackFragmentHeader();
     case "tfdt"_4cc: return CreateDecodeTime();
@@ -13,17 +18,6 @@ Status CTrackFragmentAtom::CreateChild(FourCC childType) {
     case "senc"_4cc: return CreateSampleEncryption();
     default: return MP4_STATUS_UNSUPPORTED;
   }
-}
-
-// Without it, the track fragment has no header.
-Status CTrackFragmentAtom::CreateTrackFragmentHeader() {
-  const Status status = CreateSingle(tfhd);
-  return status == MP4_STATUS_BOX_OVERRUN ? MP4_STATUS_OK : status;
-}
-
-Status CTrackFragmentAtom::CreateDecodeTime() {
-  const Status status = CreateSingle(tfdt);
-  return status == MP4_STATUS_BOX_OVERRUN ? MP4_STATUS_OK : status;
 }
 
 Status CTrackFragmentAtom::CreateTrackRun() {
@@ -50,6 +44,12 @@ uint64_t CTrackFragmentAtom::GetSampleCount() const {
     count += static_cast<const CTrackFragmentRunAtom&>(*child).sampleCount;
   }
   return count;
+}
+
+// Nothing reads its sequence number, so that a damaged one costs nothing.
+Status CMovieFragmentAtom::CreateFragmentHeader() {
+  const Status status = CreateSingle(mfhd);
+  return status == MP4_STATUS_BOX_OVERRUN ? MP4_STATUS_OK : status;
 }
 
 Status CMovieFragmentAtom::CreateChild(FourCC childType) {

@@ -17,12 +17,11 @@ class CTrackFragmentAtom : public CMP4ContainerAtom {
   CTrackFragmentAtom() : CMP4ContainerAtom("traf"_4cc) {}
   explicit CTrackFragmentAtom(const CMP4BaseAtom& header) : CMP4ContainerAtom(header) {}
 
+  // A child whose fields would reach past its end is dropped, and so is a run that claims more
+  // samples than the file has bytes; the read goes on.
   Status CreateChild(FourCC childType) override;
-  // A header, run or decode time that would reach past its end is dropped, and so is a run that
-  // claims more samples than the file has bytes; the read goes on. A decode time is only read,
-  // never built.
-  Status CreateTrackFragmentHeader();
-  Status CreateDecodeTime();
+  Status CreateTrackFragmentHeader() { return CreateSingle(tfhd); }
+  Status CreateDecodeTime() { return CreateSingle(tfdt); }  // only read, never built
   Status CreateTrackRun();
   Status CreateTrickPlay();  // only read, never built
   Status CreatePicType() { return CreateSingle(sdtp); }
@@ -36,6 +35,9 @@ class CTrackFragmentAtom : public CMP4ContainerAtom {
   CMP4PicTypeAtom* sdtp = nullptr;
   CSubSampleInformationAtom* subs = nullptr;
   std::vector<uint32_t> lostRuns;  // for each run that was dropped, the number kept before it
+
+ private:
+  Status CreateFragmentChild(FourCC childType);
 };
 
 // 'moof'. Every child of type 'traf' in `childList` is a CTrackFragmentAtom.
@@ -44,7 +46,7 @@ class CMovieFragmentAtom : public CMP4ContainerAtom {
   explicit CMovieFragmentAtom(const CMP4BaseAtom& header) : CMP4ContainerAtom(header) {}
 
   Status CreateChild(FourCC childType) override;
-  Status CreateFragmentHeader() { return CreateSingle(mfhd); }
+  Status CreateFragmentHeader();  // one whose fields would reach past its end is dropped
   Status CreateTrackFragment() { return CreateListed<CTrackFragmentAtom>(); }
 
   // Counts from 0; null past the last. Each call walks `childList`: to visit all track fragments,

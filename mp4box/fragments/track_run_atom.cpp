@@ -30,14 +30,16 @@ uint64_t CTrackFragmentRunAtom::GetRecordSize() const {
   return sizeof(uint32_t) * static_cast<uint64_t>(std::popcount(flags & kPerSample));
 }
 
+// Of a count that runs past the box, as some writers leave one too high, the records that lie
+// wholly within it are read, as the rows of a table are.
+//
 // The records, as stored, fill the front of the samples' room and are spread out from the back, so
 // that each is read before a sample takes its place: a record is at most as long as a sample.
 void CTrackFragmentRunAtom::ReadRecords(BodyReader& body, uint64_t bytesInSource) {
   const uint64_t recordSize = GetRecordSize();
-  const uint64_t declared = sampleCount * recordSize;
-  if (declared > body.Left()) return body.Discard(declared);  // an overrun
+  const uint64_t withinBox = body.RowCountWithinBox(sampleCount, recordSize) * recordSize;
 
-  sampleCount = static_cast<uint32_t>(std::min(declared, bytesInSource) / recordSize);
+  sampleCount = static_cast<uint32_t>(std::min(withinBox, bytesInSource) / recordSize);
   body.Fail(GuardAllocation([this] {
     samples.resize(sampleCount);
     return MP4_STATUS_OK;
@@ -45,7 +47,7 @@ void CTrackFragmentRunAtom::ReadRecords(BodyReader& body, uint64_t bytesInSource
   static_assert(sizeof(MP4TrunSample) == 16);
   auto* const room = reinterpret_cast<uint8_t*>(samples.data());
   body.Bytes(std::span(room, samples.size() * recordSize));
-  body.Discard(declared - sampleCount * recordSize);
+  body.Discard(withinBox - sampleCount * recordSize);
   if (body.Failed()) return samples.clear();
 
   const auto field = [](const uint8_t*& record) {

@@ -30,8 +30,8 @@ class CTrackFragmentRunAtom : public CMP4FullAtom {
   CTrackFragmentRunAtom() : CMP4FullAtom("trun"_4cc) {}
   explicit CTrackFragmentRunAtom(const CMP4BaseAtom& header) : CMP4FullAtom(header) {}
 
-  // A run that the end of the data cuts short counts only the samples whose records are whole. One
-  // whose fields or records would reach past its box is overrun, and one without records that
+  // A run that its box or the end of the data cuts short counts only the samples whose records are
+  // whole. One whose fields would reach past its box is overrun, and one without records that
   // claims more samples than the source has bytes is MP4_STATUS_INVALID_DATA: both stop at its end.
   Status Read(CMP4BaseStream* stream) override;
 

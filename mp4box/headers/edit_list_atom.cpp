@@ -22,6 +22,7 @@ MP4EditListEntry ReadEdit(BodyReader& body, uint8_t version) {
 
 Status CMP4EditListAtom::Read(CMP4BaseStream* stream) {
   BodyReader body(*this, *stream);
+  body.StayWithinBox();
   body.VersionAndFlags();
   body.U32(entryCount);
   // Of a count that runs past the box, as some writers leave one too high, the edits that lie

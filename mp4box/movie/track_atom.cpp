@@ -21,6 +21,11 @@ Status CMP4EditAtom::CreateChild(FourCC childType) {
   return childType == "elst"_4cc ? CreateEditList() : MP4_STATUS_UNSUPPORTED;
 }
 
+Status CMP4EditAtom::CreateEditList() {
+  const Status status = CreateSingle(elst);
+  return status == MP4_STATUS_BOX_OVERRUN ? MP4_STATUS_OK : status;
+}
+
 Status CMP4TrackAtom::CreateChild(FourCC childType) {
   switch (childType) {
     case "tkhd"_4cc: return CreateTrackHeader();

@@ -27,7 +27,7 @@ class CMP4EditAtom : public CMP4ContainerAtom {
   explicit CMP4EditAtom(const CMP4BaseAtom& header) : CMP4ContainerAtom(header) {}
 
   Status CreateChild(FourCC childType) override;
-  Status CreateEditList() { return CreateSingle(elst); }
+  Status CreateEditList();  // one too small for its fields is dropped, and the track is not edited
 
   CMP4EditListAtom* elst = nullptr;
 

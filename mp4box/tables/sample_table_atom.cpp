@@ -1,5 +1,7 @@
 #include "mp4box/tables/sample_table_atom.h"
 
+#include <algorithm>
+
 Status CMP4SampleTableAtom::CreateChild(FourCC childType) {
   const Status status = CreateTable(childType);
   return status == MP4_STATUS_BOX_OVERRUN ? MP4_STATUS_OK : status;
@@ -25,6 +27,13 @@ Status CMP4SampleTableAtom::ParseSampleDescriptions(FourCC handlerType) {
   if (stsd == nullptr) return MP4_STATUS_NO_MEMORY;
   const Status status = stsd->ParseEntries(handlerType);
   return status == MP4_STATUS_UNSUPPORTED ? MP4_STATUS_OK : status;
+}
+
+uint32_t CMP4SampleTableAtom::GetSampleCount() const {
+  if (stsz == nullptr) return 0;
+  const uint32_t sized = stsz->GetPlacedSampleCount();
+  if (stsc == nullptr || PutsAllInChunk1()) return sized;
+  return static_cast<uint32_t>(std::min<uint64_t>(sized, stsc->CountSamples(GetChunkCount())));
 }
 
 void CMP4SampleTableAtom::SetSequentialAccess(bool on) {

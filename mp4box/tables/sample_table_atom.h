@@ -47,8 +47,9 @@ class CMP4SampleTableAtom : public CMP4ContainerAtom {
   // What GetChunkOffset answers for a chunk beyond the table.
   static constexpr auto kNoSuchChunk = static_cast<uint64_t>(int64_t{MP4_STATUS_NOT_FOUND});
 
-  // Of the samples and chunks that the tables can place.
-  uint32_t GetSampleCount() const { return stsz != nullptr ? stsz->GetPlacedSampleCount() : 0; }
+  // Of the samples and chunks that the tables can place. A sample needs a size and a chunk: a size
+  // that all samples share places as many as its count claims, which may be billions.
+  uint32_t GetSampleCount() const;
   uint32_t GetChunkCount() const { return stco != nullptr ? stco->GetPlacedChunkCount() : 0; }
   uint64_t GetChunkOffset(uint32_t chunk) const {
     return stco != nullptr ? static_cast<uint64_t>(stco->GetChunkOffset(chunk)) : 0;
@@ -89,6 +90,11 @@ class CMP4SampleTableAtom : public CMP4ContainerAtom {
 
  private:
   Status CreateTable(FourCC childType);
+  // An 'stsc' without room for a run puts every sample in chunk 1.
+  bool PutsAllInChunk1() const {
+    constexpr uint64_t kSizeWithoutRuns = 16;
+    return stsc->GetSize() <= kSizeWithoutRuns;
+  }
   uint32_t FindGoverningSync(uint32_t sample);
 
   uint64_t lastSyncOffset = 0;
@@ -97,9 +103,8 @@ class CMP4SampleTableAtom : public CMP4ContainerAtom {
 inline Status CMP4SampleTableAtom::SampleToChunk(uint32_t sample, uint32_t* chunk,
                                                  uint32_t* firstSampleOfChunk,
                                                  uint32_t* sampleDescriptionIndex) {
-  constexpr uint64_t kSizeWithoutRuns = 16;
   if (stsc == nullptr) return MP4_STATUS_NO_MEMORY;
-  if (stsc->GetSize() <= kSizeWithoutRuns) {
+  if (PutsAllInChunk1()) {
     *chunk = *firstSampleOfChunk = *sampleDescriptionIndex = 1;
     return MP4_STATUS_OK;
   }

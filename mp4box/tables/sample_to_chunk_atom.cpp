@@ -65,3 +65,19 @@ Status CMP4SampleToChunkAtom::GetSamplesPerChunk(uint32_t chunk, uint32_t* sampl
   }
   return MP4_STATUS_OK;
 }
+
+uint64_t CMP4SampleToChunkAtom::CountSamples(uint32_t chunkCount) const {
+  const uint64_t end = uint64_t{chunkCount} + 1;  // of the chunks
+  if (runs.size() == 1) return chunkCount * uint64_t{runs[0].samplesPerChunk};
+  uint64_t count = 0;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const bool last = i + 1 == runs.size();
+    if (runs[i].samplesPerChunk == 0 || (!last && runs[i + 1].firstChunk <= runs[i].firstChunk)) {
+      return UINT64_MAX;
+    }
+    const uint64_t first = std::max(runs[i].firstChunk, 1U);
+    const uint64_t next = std::min(last ? end : runs[i + 1].firstChunk, end);
+    if (first < next) count += (next - first) * runs[i].samplesPerChunk;
+  }
+  return count;
+}

@@ -85,25 +85,28 @@ enum class Damage {
   kRenamed,        // to 'free'
   kOneRowTooMany,  // in its count
   kOnlyItsHeader,  // as some writers leave an 'stsz', behind a 'free' box that takes the rest
+  kBillions,       // its count of a size that all samples share, to 4 billion
 };
 
 uint32_t SizeOfBox(std::span<const uint8_t> box) {
   return uint32_t{box[0]} << 24 | uint32_t{box[1]} << 16 | uint32_t{box[2]} << 8 | box[3];
 }
 
-// The file with the first box of `type` in the movie box, which is that of the first track,
-// damaged. The movie box follows the media data, and the damage keeps the size of the box, so that
-// nothing else changes.
-MovieFile Damaged(MovieFile file, std::string_view type, Damage damage) {
+// The file with the first box of `type` in the movie box, which is that of the first track, or in
+// the last box of type `within`, damaged. The movie box follows the media data, and the damage
+// keeps the size of the box, so that nothing else changes.
+MovieFile Damaged(MovieFile file, std::string_view type, Damage damage,
+                  std::string_view within = "moov") {
   Bytes& bytes = file.bytes;
   const Bytes name = Text(type);
-  const auto movie = std::ranges::find_end(bytes, Text("moov")).begin();
-  const auto box = std::ranges::search(movie, bytes.end(), name.begin(), name.end()).begin() - 4;
+  const auto parent = std::ranges::find_end(bytes, Text(within)).begin();
+  const auto box = std::ranges::search(parent, bytes.end(), name.begin(), name.end()).begin() - 4;
   const uint32_t size = SizeOfBox({box, bytes.end()});
   const auto write = [](auto at, const Bytes& value) { std::ranges::copy(value, at); };
   switch (damage) {
     case Damage::kRenamed: write(box + 4, Text("free")); break;
     case Damage::kOneRowTooMany: ++box[type == "stsz" ? 19 : 15]; break;
+    case Damage::kBillions: write(box + 16, U32(4'000'000'000)); break;
     case Damage::kOnlyItsHeader:
       write(box, Cat(U32(size - 8), Text("free")));
       write(box + size - 8, Cat(U32(8), Text(type)));
@@ -187,6 +190,30 @@ TEST(DamagedTrack, WhoseCountIsOneTooHighIsReadAsIfItWereRight) {
             Read(Movie({unedited})));
 }
 
+// Of a count that no file of its size could hold, the samples that the chunks place are read, as
+// when the count is right, and the other tracks come whole; the index has no more room than then.
+// The chunks hold 2, 2 and 1 pictures. ffprobe reads the sound of the damaged file, and none of its
+// pictures.
+TEST(DamagedTrack, WhoseSampleSizeCountsBillionsKeepsTheSamplesThatItsChunksPlace) {
+  const Track video{.samples = Samples(5, 30), .samplesPerChunk = 2};
+  for (const MovieFile& intact : {Movie({video, Tracks()[1]}), Movie({video})}) {
+    const MovieFile damaged = Damaged(intact, "stsz", Damage::kBillions);
+    EXPECT_EQ(Read(damaged), Read(intact));
+    EXPECT_EQ(Engine(damaged).Info().entryCount, Engine(intact).Info().entryCount);
+  }
+}
+
+// An edit list too small for its count field places its track as if it had none, beside a track
+// that comes whole. ffprobe reads it so too: its first picture at 80 ms, not at 0.
+TEST(DamagedTrack, WhoseEditListIsTooSmallForItsCountIsNotEdited) {
+  Track edited = Tracks()[0];
+  edited.editStart = 80;
+  const MovieFile intact = Movie({edited, Tracks()[1]});
+  const auto unedited = Read(Movie(Tracks()));
+  EXPECT_NE(Read(intact), unedited);
+  EXPECT_EQ(Read(Damaged(intact, "elst", Damage::kOnlyItsHeader)), unedited);
+}
+
 // A sample beyond the sizes or the chunk offsets that the box holds cannot be placed; those before
 // it are read as from the undamaged file.
 TEST(DamagedTrack, LosesTheSamplesThatItsShortTablesCannotPlace) {
@@ -246,6 +273,31 @@ TEST(DamagedTrack, WhoseSamplesAreCutOffIsDescribedByItsBoxesAlone) {
   EXPECT_THAT(sound.pieces, testing::IsEmpty());
 }
 
+// Nothing needs the header of a fragment, nor the dependencies, sub-samples or trick play of a
+// track fragment: damaged, each costs nothing. ffprobe reads every sample of these files too, but
+// for the one with an 'sdtp' of 8 bytes, which it refuses as a whole.
+TEST(DamagedTrack, LosesNothingByABoxOfAFragmentThatNothingNeeds) {
+  const Bytes mvex = Box("mvex", Trex({.duration = 40}), Trex({.trackId = 2, .duration = 40}));
+  const Bytes head = Movie({Track{}, Track{.handler = "soun"}}, {.extraMoov = mvex}).bytes;
+  const Bytes subs = FullBox("subs", 0, 0, Words({1, 1}), U16(1), U16(10), U16(0), U32(0));
+  const auto moof = [&](int32_t dataOffset) {
+    return Box("moof", FullBox("mfhd", 0, 0, U32(1)),
+               Box("traf", Tfhd(), Trun({.dataOffset = dataOffset, .sizes = {10, 10}}),
+                   FullBox("sdtp", 0, 0, Hex("20 10 00 00")), subs,
+                   FullBox("trik", 0, 0, Hex("40 81 00 00"))),
+               Box("traf", Tfhd({.trackId = 2}), Trun({.sizes = {9}})));
+  };
+  const Bytes media = Box("mdat", Join(Samples(2, 10)), Join(Samples(1, 9, 1)));
+  const MovieFile intact{Cat(head, moof(static_cast<int32_t>(moof(0).size() + 8)), media)};
+  const auto whole = Read(intact);
+  ASSERT_EQ(whole.size(), 2u);
+  for (const std::string_view box : {"mfhd", "sdtp", "subs", "trik"}) {
+    SCOPED_TRACE(box);
+    EXPECT_EQ(Read(Damaged(intact, box, Damage::kOnlyItsHeader, "moof")), whole);
+  }
+  EXPECT_EQ(Read(Damaged(intact, "subs", Damage::kOneRowTooMany, "moof")), whole);
+}
+
 // Damage to a track fragment, which costs it its samples.
 enum class FragmentDamage {
   kRunTooLong,      // its run counts one sample more than it has room for
@@ -282,8 +334,7 @@ TEST(DamagedTrack, LosesOnlyTheTrackFragmentThatIsDamaged) {
   const Bytes head = Movie({Track{}, Track{.handler = "soun"}}, {.extraMoov = mvex}).bytes;
   const Bytes first = Fragment({{{kVideo}, {}, Samples(3, 10)}, {{kSound}, {}, Samples(2, 9, 1)}});
   for (const FragmentDamage damage :
-       {FragmentDamage::kRunTooLong, FragmentDamage::kNoHeader, FragmentDamage::kHeaderTooShort,
-        FragmentDamage::kCountless}) {
+       {FragmentDamage::kNoHeader, FragmentDamage::kHeaderTooShort, FragmentDamage::kCountless}) {
     SCOPED_TRACE(static_cast<int>(damage));
     TfhdFields sound{.trackId = kSound};
     if (damage == FragmentDamage::kCountless) sound.size = 9;
@@ -300,29 +351,42 @@ TEST(DamagedTrack, LosesOnlyTheTrackFragmentThatIsDamaged) {
   }
 }
 
+// Two fragments of a video and a sound track. In the first, the sound's run has no offset: it
+// follows the data of the video's.
+struct TwoFragments {
+  static constexpr uint32_t kVideo = 1;
+  static constexpr uint32_t kSound = 2;
+
+  TwoFragments() {
+    const Bytes mvex =
+        Box("mvex", Trex({.duration = 40}), Trex({.trackId = kSound, .duration = 40}));
+    head = Movie({Track{}, Track{.handler = "soun"}}, {.extraMoov = mvex}).bytes;
+    const auto moof = [&](int32_t dataOffset) {
+      return Box("moof", FullBox("mfhd", 0, 0, U32(1)),
+                 Box("traf", Tfhd({.trackId = kVideo}),
+                     Trun({.dataOffset = dataOffset, .sizes = {10, 10, 10}})),
+                 Box("traf", Tfhd({.trackId = kSound}), Trun({.sizes = {9, 9}})));
+    };
+    const int32_t dataOffset = static_cast<int32_t>(moof(0).size() + 8);
+    first = Cat(moof(dataOffset), Box("mdat", Join(Samples(3, 10)), Join(Samples(2, 9, 1))));
+    last =
+        Fragment({{{kVideo}, {}, Samples(2, 10, 2), 120}, {{kSound}, {}, Samples(2, 9, 3), 80}}, 2);
+  }
+
+  Bytes head;
+  Bytes first;
+  Bytes last;
+};
+
 // The first track fragment of the file is damaged. The next one's run has no offset: it follows the
 // data of the lost one, which nothing says the end of.
 TEST(DamagedTrack, LosesTheRunsThatFollowALostOneWithoutAnOffsetOfTheirOwn) {
-  constexpr uint32_t kVideo = 1;
-  constexpr uint32_t kSound = 2;
-  const Bytes mvex = Box("mvex", Trex({.duration = 40}), Trex({.trackId = kSound, .duration = 40}));
-  const Bytes head = Movie({Track{}, Track{.handler = "soun"}}, {.extraMoov = mvex}).bytes;
-  const std::vector<Bytes> video = Samples(3, 10);
-  const std::vector<Bytes> sound = Samples(2, 9, 1);
-  const auto moof = [&](int32_t dataOffset) {
-    return Box("moof", FullBox("mfhd", 0, 0, U32(1)),
-               Box("traf", Tfhd({.trackId = kVideo}),
-                   Trun({.dataOffset = dataOffset, .sizes = {10, 10, 10}})),
-               Box("traf", Tfhd({.trackId = kSound}), Trun({.sizes = {9, 9}})));
-  };
-  const int32_t dataOffset = static_cast<int32_t>(moof(0).size() + 8);
-  const Bytes first = Cat(moof(dataOffset), Box("mdat", Join(video), Join(sound)));
-  const Bytes last =
-      Fragment({{{kVideo}, {}, Samples(2, 10, 2), 120}, {{kSound}, {}, Samples(2, 9, 3), 80}}, 2);
+  constexpr uint32_t kVideo = TwoFragments::kVideo;
+  constexpr uint32_t kSound = TwoFragments::kSound;
+  const auto [head, first, last] = TwoFragments();
   const auto intact = Read(MovieFile{Cat(head, first, last)});
 
-  for (const FragmentDamage damage :
-       {FragmentDamage::kRunTooLong, FragmentDamage::kNoHeader, FragmentDamage::kHeaderTooShort}) {
+  for (const FragmentDamage damage : {FragmentDamage::kNoHeader, FragmentDamage::kHeaderTooShort}) {
     SCOPED_TRACE(static_cast<int>(damage));
     const auto read = Read(MovieFile{Cat(head, Damaged(first, damage, false), last)});
     ASSERT_TRUE(read.contains(kVideo) && read.contains(kSound));
@@ -333,6 +397,19 @@ TEST(DamagedTrack, LosesTheRunsThatFollowALostOneWithoutAnOffsetOfTheirOwn) {
       EXPECT_EQ(read.at(trackId).pieces, std::vector(pieces.begin() + lost, pieces.end()));
     }
   }
+}
+
+// As a sample table one row too long keeps its rows, a run keeps its whole records, whether it is
+// the first track fragment of the file, which a run without an offset follows, or the last. ffprobe
+// reads the second file whole; of the first, it reads a fourth record from the bytes after the
+// run's box, a picture of 48 bytes, and has the sound follow that.
+TEST(DamagedTrack, WhoseRunCountsOneSampleTooManyIsReadAsIfItWereRight) {
+  const auto [head, first, last] = TwoFragments();
+  const auto intact = Read(MovieFile{Cat(head, first, last)});
+  EXPECT_EQ(Read(MovieFile{Cat(head, Damaged(first, FragmentDamage::kRunTooLong, false), last)}),
+            intact);
+  EXPECT_EQ(Read(MovieFile{Cat(head, first, Damaged(last, FragmentDamage::kRunTooLong, true))}),
+            intact);
 }
 
 }  // namespace

@@ -302,6 +302,63 @@ TEST(FragmentIndex, PassesOverWhatItCannotPlaceOrTime) {
   }
 }
 
+// As F4V recordings have them: each fragment's samples lie in the 'mdat' before its 'moof', into
+// which the headers of its track fragments point, so that the file ends with a 'moof'. ffprobe
+// reads all 5 pictures and 3 sounds of this file.
+TEST(FragmentIndex, IndexesALastFragmentWhoseDataLiesBeforeIt) {
+  const std::vector<Bytes> video[] = {Samples({30, 10, 20}, 1), Samples({40, 10}, 2)};
+  const std::vector<Bytes> sound[] = {Samples({9, 8}, 3), Samples(1, 7, 4)};
+  const auto sizes = [](const std::vector<Bytes>& samples) {
+    std::vector<uint32_t> found;
+    for (const Bytes& sample : samples) found.push_back(static_cast<uint32_t>(sample.size()));
+    return found;
+  };
+  Bytes usual = Head();
+  Bytes dataFirst = Head();
+  for (uint32_t i = 0; i < 2; ++i) {
+    usual = Cat(usual, Fragment({{{kVideo}, {}, video[i]}, {{kAudio}, {}, sound[i]}}, i + 1));
+    const uint64_t data = dataFirst.size() + 8;
+    const Bytes moof =
+        Box("moof", FullBox("mfhd", 0, 0, U32(i + 1)),
+            Box("traf", Tfhd({.trackId = kVideo, .baseDataOffset = data}),
+                Trun({.sizes = sizes(video[i])})),
+            Box("traf", Tfhd({.trackId = kAudio, .baseDataOffset = data + Join(video[i]).size()}),
+                Trun({.sizes = sizes(sound[i])})));
+    dataFirst = Cat(dataFirst, Box("mdat", Join(video[i]), Join(sound[i])), moof);
+  }
+  auto read = Demultiplex({dataFirst});
+  const auto expected = Demultiplex({usual});
+  for (const uint32_t track : {kVideo, kAudio}) {
+    SCOPED_TRACE(track);
+    EXPECT_EQ(read[track].pieces, expected.at(track).pieces);
+  }
+  EXPECT_EQ(read[kVideo].Data().size(), 5u);
+  EXPECT_EQ(read[kAudio].Data().size(), 3u);
+}
+
+// A last 'moof' whose data would reach past the end of the file, even by a byte, has yet to be
+// written, as has one whose 'mdat' has not come yet. ffprobe reads the sample a byte past the end
+// one byte short.
+TEST(FragmentIndex, LeavesOutALastFragmentWhoseDataIsNotWrittenYet) {
+  const Bytes first = Fragment({{{kAudio}, {}, Samples(2, 10)}});
+  const Bytes second = Fragment({{{kAudio}, {}, Samples(3, 10, 1)}}, 2);
+  const Bytes head = Cat(Head(), first);
+  const Bytes secondMoof(second.begin(), second.end() - 8 - 30);
+  EXPECT_EQ(Engine(Cat(head, secondMoof)).Info().tracks[1].sampleCount, 2u);
+  EXPECT_EQ(Engine(Cat(head, second)).Info().tracks[1].sampleCount, 5u);
+
+  // Its run's data is the last bytes of the file, which the 'moof' holds.
+  const auto endingAt = [&](uint64_t end) {
+    const Bytes moof =
+        Box("moof", Box("traf", Tfhd({.trackId = kAudio, .baseDataOffset = end - 10}),
+                        Trun({.sampleCount = 1})));
+    return Cat(head, moof);
+  };
+  const uint64_t fileSize = endingAt(0).size();
+  EXPECT_EQ(Engine(endingAt(fileSize)).Info().tracks[1].sampleCount, 3u);
+  EXPECT_EQ(Engine(endingAt(fileSize + 1)).Info().tracks[1].sampleCount, 2u);
+}
+
 TEST(FragmentIndex, FailsOnARunWithoutHeaderDurationsOrSizes) {
   const auto open = [](const Bytes& traf) {
     return Engine(Cat(Movie({Track{}}).bytes, Box("moof", traf), Box("mdat", Zeros(9)))).status;

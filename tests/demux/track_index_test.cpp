@@ -458,9 +458,11 @@ TEST(TrackIndex, LeavesOutTracksBeyondThe255th) {
   EXPECT_EQ(parser[255].Data(), Samples(1, 4));
 }
 
+// Its chunk holds them all, as its sample size counts them.
 TEST(TrackIndex, RefusesMoreSamplesThanTheFileHasBytesBeforeItAllocates) {
   const auto claiming = [](uint32_t count) {
-    return Track{.samples = Samples(1, 10), .replace = {ConstantStsz(1, count)}};
+    return Track{.samples = Samples(1, 10),
+                 .replace = {ConstantStsz(1, count), Stsc({{1, count}})}};
   };
   const MovieLayout withFragment{.extraMoov = Box("mvex", Trex({.duration = 40})),
                                  .after = Fragment({{.samples = Samples(4, 10)}})};

@@ -236,16 +236,32 @@ TEST(MovieFragment, FindsTheBoxAfterOneThatLeavesBytesUnread) {
   }
 }
 
-TEST(MovieFragment, FailsOnABoxWhoseFieldsRunPastIt) {
-  const Bytes kChildren[] = {
-      FullBox("mfhd", 0, 0, U16(1)),
-      Box("traf", FullBox("subs", 0, 0, U32(1), U32(1), U16(1))),
-      Box("traf", Box("trik")),
+// Nothing needs them: each is dropped, or a 'trik' kept, and the read goes on where its box ends.
+// The header of the fragment that a damaged one replaces goes with it.
+TEST(MovieFragment, ReadsOnPastABoxThatNothingNeedsWhoseFieldsRunPastIt) {
+  const struct {
+    Bytes box;
+    std::vector<std::string> kept;  // of the first track fragment; none for the fragment's header
+  } cases[] = {
+      {FullBox("mfhd", 0, 0, U16(1)), {}},
+      {Box("mfhd"), {}},
+      {Box("traf", Tfhd(), FullBox("subs", 0, 0, U32(1), U32(1), U16(1))), {"tfhd"}},
+      {Box("traf", Tfhd(), Box("subs")), {"tfhd"}},
+      {Box("traf", Tfhd(), Box("sdtp")), {"tfhd"}},
+      {Box("traf", Tfhd(), Box("trik")), {"tfhd", "trik"}},
   };
-  for (const Bytes& child : kChildren) {
-    EXPECT_EQ(ReadAs<CMovieFragmentAtom>(Box("moof", child, Box("free", Zeros(20)))).status,
-              MP4_STATUS_BOX_OVERRUN)
-        << testing::PrintToString(child);
+  for (const auto& [box, kept] : cases) {
+    SCOPED_TRACE(testing::PrintToString(box));
+    const auto moof = ReadAs<CMovieFragmentAtom>(
+        Box("moof", FullBox("mfhd", 0, 0, U32(1)), box, Box("traf", Tfhd(), Trun({.sizes = {7}}))));
+    ASSERT_EQ(moof.status, MP4_STATUS_OK);
+    const uint32_t count = moof->GetTrackFragmentCount();
+    ASSERT_EQ(count, kept.empty() ? 1u : 2u);
+    EXPECT_EQ(moof->mfhd != nullptr, !kept.empty());
+    if (!kept.empty()) {
+      EXPECT_EQ(ChildTypes(*moof->GetTrackFragment(0)), kept);
+    }
+    EXPECT_THAT(ChildTypes(*moof->GetTrackFragment(count - 1)), ElementsAre("tfhd", "trun"));
   }
 }
 
@@ -254,7 +270,6 @@ TEST(TrackFragment, DropsARunThatWouldRunPastItsEndAndReadsOn) {
   const Bytes kRuns[] = {
       FullBox("trun", 0, 0),
       FullBox("trun", 0, 0x001, U32(0)),
-      FullBox("trun", 0, 0x200, Words({2, 10})),
       FullBox("trun", 0, 0x001, U32(4'000'000'000), U32(8), Zeros(6)),
   };
   for (const Bytes& run : kRuns) {
@@ -263,6 +278,26 @@ TEST(TrackFragment, DropsARunThatWouldRunPastItsEndAndReadsOn) {
     EXPECT_THAT(ChildTypes(*traf), ElementsAre("trun", "tfhd"));
     EXPECT_EQ(traf->GetSampleCount(), 1u);
     EXPECT_THAT(traf->lostRuns, ElementsAre(0));
+  }
+}
+
+// As the rows of a table, whether it has room for some of them, none, or part of one.
+TEST(TrackFragment, KeepsTheWholeRecordsOfARunThatCountsMoreAndReadsOn) {
+  const struct {
+    Bytes run;
+    std::vector<MP4TrunSample> kept;
+  } cases[] = {
+      {FullBox("trun", 0, 0x300, Words({3, 40, 10, 41, 11})), {{40, 10}, {41, 11}}},
+      {FullBox("trun", 0, 0x300, Words({3, 40, 10, 41, 11, 42})), {{40, 10}, {41, 11}}},
+      {FullBox("trun", 0, 0x201, Words({4'000'000'000, 8})), {}},
+  };
+  for (const auto& [run, kept] : cases) {
+    const auto traf = ReadAs<CTrackFragmentAtom>(Box("traf", run, Trun({.sizes = {7}}), Tfhd()));
+    ASSERT_EQ(traf.status, MP4_STATUS_OK) << testing::PrintToString(run);
+    EXPECT_THAT(ChildTypes(*traf), ElementsAre("trun", "trun", "tfhd"));
+    EXPECT_EQ(SamplesOf(static_cast<const CTrackFragmentRunAtom&>(*traf->childList[0])), kept);
+    EXPECT_EQ(traf->GetSampleCount(), kept.size() + 1);
+    EXPECT_THAT(traf->lostRuns, testing::IsEmpty());
   }
 }
 
@@ -320,7 +355,7 @@ void ExpectCheapRead(std::string_view type, const Bytes& body, Status atTrueSize
 }
 
 TEST(FragmentBoxes, SpendNothingOnCountsThatTheDataCannotHonour) {
-  ExpectCheapRead<CTrackFragmentRunAtom>("trun", Words({0xF00, -1, 1, 2}), MP4_STATUS_BOX_OVERRUN);
+  ExpectCheapRead<CTrackFragmentRunAtom>("trun", Words({0xF00, -1, 1, 2}), MP4_STATUS_OK);
   ExpectCheapRead<CProtectionSysSpecHeaderAtom>("pssh", Cat(Zeros(20), U32(-1)),
                                                 MP4_STATUS_BOX_OVERRUN);
   ExpectCheapRead<CSubSampleInformationAtom>("subs", Words({0, -1, 1, -1}), MP4_STATUS_BOX_OVERRUN);

@@ -3,6 +3,7 @@
 #include "mp4box/headers/file_type_atom.h"
 #include "mp4box/headers/object_descriptor_atom.h"
 #include "mp4box/headers/track_reference_type_atom.h"
+#include "mp4box/movie/track_atom.h"
 #include "tests/mp4box/box_io.h"
 #include "tests/support/failing_new.h"
 #include "tests/support/movie_builder.h"
@@ -115,6 +116,20 @@ TEST(EditList, KeepsTheWholeEditsWithinItsBoxOfACountThatRunsPastIt) {
     EXPECT_EQ(version == 0 ? edit.segmentDuration32 : edit.segmentDuration64, 600u);
     EXPECT_EQ(version == 0 ? edit.mediaTime32 : edit.mediaTime64, 1024);
     EXPECT_EQ(edit.mediaRateInteger, 1);
+  }
+}
+
+// Its edit box does without it, and without the list that it replaces, and reads on from where it
+// ends.
+TEST(EditList, TooSmallForItsCountReadsNothingPastItsEnd) {
+  for (const Bytes& box : {Box("elst"), FullBox("elst", 0, 0), FullBox("elst", 0, 0, U16(1))}) {
+    SCOPED_TRACE(testing::PrintToString(box));
+    const auto elst = ReadAs<CMP4EditListAtom>(Cat(box, Elst({{40, -1}})));
+    EXPECT_EQ(elst.status, MP4_STATUS_BOX_OVERRUN);
+    EXPECT_EQ(elst.position, box.size());
+    const auto edts = ReadAs<CMP4EditAtom>(Box("edts", Elst({{40, -1}}), box));
+    EXPECT_EQ(edts.status, MP4_STATUS_OK);
+    EXPECT_EQ(edts->elst, nullptr);
   }
 }
 

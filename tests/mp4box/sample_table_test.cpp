@@ -165,6 +165,33 @@ TEST(SampleTable, CountsWhatItsTablesPlace) {
   EXPECT_EQ(ReadStbl(FullBox("co64", 0, 0, U32(3), U64(1), U64(2)))->GetChunkCount(), 2u);
 }
 
+// However many samples of one size are counted, three chunks hold no more than a pass over them
+// finds. Runs out of order or of empty chunks leave the count as it is.
+TEST(SampleTable, CountsNoMoreSamplesThanItsChunksHold) {
+  constexpr uint32_t kBillions = 4'000'000'000;
+  const struct {
+    std::vector<ChunkRun> runs;
+    uint32_t count;
+  } cases[] = {
+      {{{1, 2}, {3, 1}}, 5},
+      {{{1, 2}}, 6},
+      {{{2, 3}}, 9},  // a lone run starts at chunk 1, whatever it says
+      {{{1, 2}, {3, 1}, {7, 5}}, 5},
+  };
+  for (const auto& [runs, count] : cases) {
+    SCOPED_TRACE(testing::PrintToString(count));
+    const auto stbl = ReadStbl(Stsc(runs), ConstantStsz(10, kBillions), Stco({100, 200, 300}));
+    EXPECT_EQ(stbl->GetSampleCount(), count);
+    EXPECT_EQ(Pass(*stbl).offsets.size(), count);
+  }
+  for (const std::vector<ChunkRun>& runs :
+       {std::vector<ChunkRun>{{3, 2}, {1, 1}}, std::vector<ChunkRun>{{1, 2}, {1, 1}},
+        std::vector<ChunkRun>{{1, 2}, {2, 0}, {3, 1}}}) {
+    const auto stbl = ReadStbl(Stsc(runs), ConstantStsz(10, kBillions), Stco({100, 200, 300}));
+    EXPECT_EQ(stbl->GetSampleCount(), kBillions);
+  }
+}
+
 TEST(SampleTable, ParsesDescriptionsOnlyForAHandlerThatItKnows) {
   EXPECT_EQ(ReadStbl()->ParseSampleDescriptions("vide"_4cc), MP4_STATUS_NO_MEMORY);
   for (const FourCC handler : {"vide"_4cc, "hint"_4cc}) {
