@@ -96,12 +96,17 @@ TEST(TrackIds, AreGivenAnewWhereAHeaderRepeatsOneOrIsMissing) {
 TEST(TrackIds, LeaveRoomForMissingSamplesToNoStream) {
   const std::vector<Bytes> samples = Samples(7, 10);
   const Track sound{.handler = "soun", .samples = samples, .duration = 20};
-  const Track claimingMore = WithHeader({.handler = "soun",
-                                         .samples = samples,
-                                         .duration = 20,
-                                         .replace = {Stsz(std::vector<uint32_t>(23, 10))}},
-                                        0);
-  const Bytes unwritten = Box("moof", Box("traf", Tfhd({.trackId = 0}), Trun({.sizes = {5, 5}})));
+  // Its sizes claim 23 samples, and its runs of chunks, out of order, do not bound them; the chunk
+  // offsets place 7.
+  const Track claimingMore =
+      WithHeader({.handler = "soun",
+                  .samples = samples,
+                  .duration = 20,
+                  .replace = {Stsc({{1, 1}, {1, 1}}), Stsz(std::vector<uint32_t>(23, 10))}},
+                 0);
+  // A last fragment whose data would lie past the end of the file.
+  const Bytes unwritten =
+      Box("moof", Box("traf", Tfhd({.trackId = 0}), Trun({.dataOffset = 100000, .sizes = {5, 5}})));
   const MovieFile files[] = {
       Movie({claimingMore}),
       Movie({WithHeader(sound, 0)},
