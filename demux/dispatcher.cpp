@@ -125,7 +125,7 @@ bool CMP4SendDataDispatcher::SendHeader(const Piece& piece, SampleTimes times) c
 
 CMP4SendDataDispatcher::SampleTimes CMP4SendDataDispatcher::GetSampleTimes(
     const MP4SampleIndexEntry& entry) {
-  const int64_t start = ToTimeUnits(entry.time);
+  const int64_t start = entry.stamp;
   const int64_t duration = ToTimeUnits(entry.duration);
   return {start, SPL::SaturatingAddSigned(start, duration)};
 }

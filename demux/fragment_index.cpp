@@ -284,17 +284,19 @@ Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run&
   for (uint32_t i = 0; i < run.sampleCount; ++i) {
     const MP4TrunSample sample = samples[i];
     MP4SampleIndexEntry& entry = entries[i];
+    const TrackTimeLine::Place place =
+        track.timeLine.At(TrackTimeLine::MediaTime(decodeTime, sample.compositionOffset));
     entry = {.trackId = summary.trackId,
              .decodeNumber = firstNumber + i,
              .presentationNumber = firstNumber + i,
+             .size = sample.size,
              .fileOffset = position,
              .syncOffset = 0,
-             .isSync = false,
-             .size = sample.size,
              .duration = sample.duration / timescale,
-             .time = track.origin + static_cast<double>(decodeTime) / timescale +
-                     sample.compositionOffset / timescale,
-             .frameCount = 0};
+             .time = place.seconds,
+             .stamp = place.units,
+             .frameCount = 0,
+             .isSync = false};
     if (isVideo) {
       entry.isSync = isOneGop ? position == runStart : (sample.flags & kSampleIsNonSync) == 0;
       if (entry.isSync || syncOffset == 0) syncOffset = position;

@@ -13,6 +13,7 @@
 #include "demux/stream_info.h"
 #include "mp4box/fragments/movie_fragment_atom.h"
 #include "mp4box/movie/movie_atom.h"
+#include "spl/time_units.h"
 
 class CMP4Demuxer;
 
@@ -27,11 +28,11 @@ struct MovieTrack {
   uint64_t smallestOffset = INT64_MAX;
   uint64_t syncOffset = 0;  // of the latest sample at which decoding can start
 
-  // Where the media's time 0 stands on the movie's time line, in seconds, and the decode time of
-  // the next sample in the media's timescale, which a fragment's 'tfdt' may set. Once the movie
-  // box's samples are placed, the origin also has the shift taken off that moves the track to its
-  // first picture, as the index took it off those samples, so that the fragments move alike.
-  double origin = 0;
+  // Where the media's times stand on the movie's time line, and the decode time of the next sample
+  // in the media's timescale, which a fragment's 'tfdt' may set. Once the movie box's samples are
+  // placed, the start also has the shift added that moves the track to its first picture, as the
+  // index placed those samples, so that the fragments move alike.
+  TrackTimeLine timeLine{};
   uint64_t nextDecodeTime = 0;
 
   // Where its samples so far begin and end on the movie's time line, in seconds.
@@ -42,11 +43,11 @@ struct MovieTrack {
   std::optional<uint32_t> fragmentSampleDuration{};  // audio: what most of its first run last
 };
 
-// Where a track's media begins on the movie's time line, in seconds.
+// Where a track's media begins on the movie's time line.
 struct TrackPlacement {
-  double delay = 0;       // by empty edits
-  double mediaStart = 0;  // the media time at which it begins
-  bool edited = false;    // an edit says so
+  uint64_t delay = 0;      // by empty edits, in the movie's timescale
+  int64_t mediaStart = 0;  // the media time at which it begins, in the media's
+  bool edited = false;     // an edit says so
 };
 
 // Opens one file: reads its top-level boxes (movie_parser.cpp), indexes the samples of its tracks
@@ -84,7 +85,8 @@ class CMP4MovieParser {
   Status BuildTrackSampleIndex(MovieTrack& track, TrackMerger& merger,
                                const TrackPlacement& placement);
   static void BuildPcmSampleIndex(MovieTrack& track, TrackMerger& merger);
-  void RetimeSamples(std::span<uint32_t> positions, double timeToSubtract);
+  void PlaceEntries(MovieTrack& track, std::span<const uint32_t> positions);
+  void RetimeSamples(std::span<uint32_t> positions);
 
   struct TrackFragment;
   using TrackFragments = std::map<uint32_t, TrackFragment>;  // by track ID

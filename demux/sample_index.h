@@ -11,13 +11,14 @@ struct MP4SampleIndexEntry {
   uint32_t trackId;
   uint32_t decodeNumber;  // both count from 0 within the track
   uint32_t presentationNumber;
+  uint32_t size;
   uint64_t fileOffset;
   uint64_t syncOffset;  // of the sample at which decoding of this one starts; 0 when unknown
-  bool isSync;
-  uint32_t size;
   double duration;      // seconds
   double time;          // of presentation
+  int64_t stamp;        // the same time, exact, in units of 100 ns cut toward 0
   uint32_t frameCount;  // of a PCM chunk
+  bool isSync;
 };
 static_assert(sizeof(MP4SampleIndexEntry) == 64);
 

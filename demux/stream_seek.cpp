@@ -28,7 +28,7 @@ void AnswerFound(MP4SeekRequest& request, const MP4SampleIndexEntry& entry,
                  uint32_t samplesPerFrame) {
   request.presentationNumber = entry.presentationNumber / samplesPerFrame;
   request.decodeNumber = entry.decodeNumber / samplesPerFrame;
-  request.time = static_cast<double>(ToTimeUnits(entry.time));  // as the sample is stamped
+  request.time = static_cast<double>(entry.stamp);  // as the sample is stamped
   request.fileOffset = entry.fileOffset;
 }
 
@@ -36,7 +36,7 @@ void AnswerSync(MP4SeekRequest& request, const MP4SampleIndexEntry& entry,
                 uint32_t samplesPerFrame) {
   request.syncPresentationNumber = entry.presentationNumber / samplesPerFrame;
   request.syncDecodeNumber = entry.decodeNumber / samplesPerFrame;
-  request.syncTime = static_cast<double>(ToTimeUnits(entry.time));
+  request.syncTime = static_cast<double>(entry.stamp);
   request.syncOffset = entry.fileOffset;
 }
 

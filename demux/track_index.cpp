@@ -9,7 +9,7 @@
 
 namespace {
 
-double GetTimescale(const CMP4TrackAtom& track) {
+uint32_t GetTimescale(const CMP4TrackAtom& track) {
   constexpr uint32_t kQuickTimeDefault = 600;
   if (const uint32_t timescale = track.GetMediaTimescale(); timescale != 0) return timescale;
   const uint32_t rate = track.GetSampleRate();
@@ -19,7 +19,7 @@ double GetTimescale(const CMP4TrackAtom& track) {
 // Its leading empty edits delay a track, and the first edit of its media, at normal speed, starts
 // the media at that edit's media time (ISO/IEC 14496-12 8.6.6). The edits after that are not
 // applied: every sample keeps its place on the media's time line.
-TrackPlacement PlaceTrack(const CMP4TrackAtom& track, uint32_t movieTimescale) {
+TrackPlacement PlaceTrack(const CMP4TrackAtom& track) {
   const CMP4EditListAtom* list = track.edts != nullptr ? track.edts->elst : nullptr;
   const uint32_t timescale = track.GetMediaTimescale();
   if (list == nullptr || list->version > 1 || timescale == 0) return {};
@@ -35,12 +35,12 @@ TrackPlacement PlaceTrack(const CMP4TrackAtom& track, uint32_t movieTimescale) {
       continue;
     }
     if (mediaTime >= 0 && edit.mediaRateInteger == 1) {
-      placement.mediaStart = static_cast<double>(mediaTime) / timescale;
+      placement.mediaStart = mediaTime;
       placement.edited = true;
     }
     break;
   }
-  if (movieTimescale != 0) placement.delay = static_cast<double>(emptyDuration) / movieTimescale;
+  placement.delay = emptyDuration;
   return placement;
 }
 
@@ -112,6 +112,13 @@ void Account(MovieTrack& track, const MP4SampleIndexEntry& entry) {
   track.summary.totalDuration += entry.duration;
   track.summary.maxSampleSize = std::max(track.summary.maxSampleSize, entry.size);
   track.smallestOffset = std::min(track.smallestOffset, entry.fileOffset);
+}
+
+// Gives the entry its times, those of `mediaTime` on the track's time line, which the track spans.
+inline void PlaceEntry(MovieTrack& track, MP4SampleIndexEntry& entry, int64_t mediaTime) {
+  const TrackTimeLine::Place place = track.timeLine.At(mediaTime);
+  entry.time = place.seconds;
+  entry.stamp = place.units;
   track.earliestTime = std::min(track.earliestTime, entry.time);
   track.latestEnd = std::max(track.latestEnd, entry.time + entry.duration);
 }
@@ -176,8 +183,9 @@ Status CMP4MovieParser::IndexMovieTracks() {
     start -= track.CountEntries();
     TrackMerger merger({sampleIndex.data(), fillPosition}, start, track.CountEntries());
     CMP4SampleTableAtom& table = *track.box.GetSampleTable();
-    const TrackPlacement placement = PlaceTrack(track.box, movieTimescale);
-    track.origin = placement.delay - placement.mediaStart;
+    const TrackPlacement placement = PlaceTrack(track.box);
+    track.timeLine = {GetTimescale(track.box), placement.mediaStart, placement.delay,
+                      movieTimescale};
     table.SetSequentialAccess(true);
     Status status = MP4_STATUS_OK;
     if (IsPcmCodec(track.sampleEntry->format)) {
@@ -208,12 +216,14 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& me
   const bool movesToStart = placement.mediaStart == 0 && (placement.edited || soleTrack);
   // A single offset delays every picture alike, which moving to the start would take back off.
   const bool offsetsApply = reordered || (offsetRuns == 1 && !movesToStart);
+  const bool movesToFirstPicture = movesToStart && reordered;
   HostBlock<uint32_t> positions;
   if (reordered) positions = {callbacks, count};
   if (reordered && !positions) return MP4_STATUS_NO_MEMORY;
 
   Status status = MP4_STATUS_OK;
-  uint64_t fallbackSyncOffset = 0;  // pictures ahead of the first listed sync sample
+  uint64_t fallbackSyncOffset = 0;   // pictures ahead of the first listed sync sample
+  int64_t earliestTime = INT64_MAX;  // in the media's timescale, of a track that moves there
   uint32_t number = 0;
   for (; number < count; ++number) {
     MP4SampleIndexEntry entry{};
@@ -228,8 +238,14 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& me
     entry.decodeNumber = entry.presentationNumber = number;
     entry.isSync = number == 0 || entry.fileOffset == entry.syncOffset;
     entry.duration = ticks / timescale;
-    entry.time = track.origin + static_cast<double>(track.nextDecodeTime) / timescale;
-    if (offsetsApply) entry.time += table.ctts->GetNextOffset(number + 1) / timescale;
+    const int32_t offset = offsetsApply ? table.ctts->GetNextOffset(number + 1) : 0;
+    const int64_t time = TrackTimeLine::MediaTime(track.nextDecodeTime, offset);
+    if (movesToFirstPicture) {
+      entry.stamp = time;  // until the track's start is known
+      earliestTime = std::min(earliestTime, time);
+    } else {
+      PlaceEntry(track, entry, time);
+    }
 
     const uint32_t position = merger.Add(entry);
     if (reordered) positions[number] = position;
@@ -244,14 +260,13 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& me
   if (number == 0) return status;
 
   // The fragments that follow, which carry their offsets, move alike.
-  double shift = 0;
-  if (movesToStart && reordered) shift = track.earliestTime - placement.delay;
-  if (movesToStart && offsetRuns == 1) shift = table.ctts->GetNextOffset(1) / timescale;
-  track.origin -= shift;
+  if (movesToFirstPicture) {
+    track.timeLine.MoveStart(earliestTime);
+    PlaceEntries(track, std::span(positions).first(number));
+  }
+  if (movesToStart && offsetRuns == 1) track.timeLine.MoveStart(table.ctts->GetNextOffset(1));
   if (!reordered) return status;
-  RetimeSamples(std::span(positions).first(number), shift);
-  track.earliestTime -= shift;
-  track.latestEnd -= shift;
+  RetimeSamples(std::span(positions).first(number));
   return MP4_STATUS_OK;
 }
 
@@ -275,7 +290,7 @@ void CMP4MovieParser::BuildPcmSampleIndex(MovieTrack& track, TrackMerger& merger
     entry.frameCount = chunk.frames;
     entry.size = chunk.size;
     entry.duration = chunk.frames / timescale;
-    entry.time = track.origin + static_cast<double>(track.nextDecodeTime) / timescale;
+    PlaceEntry(track, entry, TrackTimeLine::MediaTime(track.nextDecodeTime, 0));
 
     merger.Add(entry);
     Account(track, entry);
@@ -284,10 +299,27 @@ void CMP4MovieParser::BuildPcmSampleIndex(MovieTrack& track, TrackMerger& merger
   }
 }
 
+// Gives a track's entries, which hold their media times, their times once its start is known.
+void CMP4MovieParser::PlaceEntries(MovieTrack& track, std::span<const uint32_t> positions) {
+  // Apart from the track, whose fields could be the entries' to the compiler.
+  const TrackTimeLine timeLine = track.timeLine;
+  double earliest = track.earliestTime;
+  double latestEnd = track.latestEnd;
+  for (const uint32_t position : positions) {
+    MP4SampleIndexEntry& entry = sampleIndex[position];
+    const TrackTimeLine::Place place = timeLine.At(entry.stamp);
+    entry.time = place.seconds;
+    entry.stamp = place.units;
+    earliest = std::min(earliest, entry.time);
+    latestEnd = std::max(latestEnd, entry.time + entry.duration);
+  }
+  track.earliestTime = earliest;
+  track.latestEnd = latestEnd;
+}
+
 // Numbers a track's entries in the order of their times; equal ones keep their decode order, in
 // which the positions ascend.
-void CMP4MovieParser::RetimeSamples(std::span<uint32_t> positions, double timeToSubtract) {
-  for (const uint32_t position : positions) sampleIndex[position].time -= timeToSubtract;
+void CMP4MovieParser::RetimeSamples(std::span<uint32_t> positions) {
   SortNearlySorted(positions, [this](uint32_t a, uint32_t b) {
     return sampleIndex[a].time < sampleIndex[b].time;
   });

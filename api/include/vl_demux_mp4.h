@@ -350,10 +350,10 @@ typedef struct sample_info_struct {
 } sample_info_struct;
 
 typedef struct timestamp_info_struct {
-  /* Of presentation, in ticks, rounded; it restarts in each part. All tracks share the movie's time
-   * line: a track's leading empty edits delay it, and its first edit of media at normal speed sets
-   * its start. Later edits are not applied: every sample is delivered. The guide says where a track
-   * with composition offsets starts. */
+  /* Of presentation, in ticks, rounded from the exact time cut to 100 ns; it restarts in each part.
+   * All tracks share the movie's time line: a track's leading empty edits delay it, and its first
+   * edit of media at normal speed sets its start. Later edits are not applied: every sample is
+   * delivered. The guide says where a track with composition offsets starts. */
   int64_t startTime;
   int64_t endTime;
   uint32_t size; /* bytes of the sample */

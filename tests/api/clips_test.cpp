@@ -3,7 +3,6 @@
 #include "tests/support/clips.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "tests/api/fixtures.h"
 
@@ -11,6 +10,9 @@ namespace test {
 namespace {
 
 using testing::IsEmpty;
+
+// A time stamp in ticks, from the exact time in units of 100 ns: 2.7 ticks a unit, rounded.
+int64_t StampTicks(int64_t units) { return (units * 27 + 5) / 10; }
 
 class Reading : public ClipTest {
  protected:
@@ -38,26 +40,22 @@ class Reading : public ClipTest {
     }
   }
 
-  // `samples` are the stream `parts` times over. ffprobe's times have another origin.
+  // `samples` are the stream `parts` times over, and each part starts at 0.
   void ExpectStream(const ClipStream& stream, const std::vector<Sample>& samples, size_t parts) {
     SCOPED_TRACE(testing::Message() << "track " << stream.trackId);
     const std::vector<Bytes> once = Packets(stream);
     ExpectBytes(stream, BytesOf(samples), parts == 1 ? once : Then(once, once));
     if (stream.IsChunked() || samples.size() != parts * once.size()) return;
 
-    constexpr double kTolerance = 8;  // ticks; times are cut to 100 ns on the way
-    const auto ticks = [&](int64_t time) { return stream.Seconds(time) * 27e6; };
-    std::optional<double> origin;
     for (size_t i = 0; i < samples.size(); ++i) {
       const Sample& sample = samples[i];
       const ClipPacket& packet = stream.packets[i % once.size()];
       EXPECT_TRUE(!stream.IsVideo() || sample.IsSync() == packet.key) << i;
-      if (!sample.timeValid) continue;
-      const double shift = static_cast<double>(sample.startTime) - ticks(packet.pts);
-      EXPECT_NEAR(shift, origin.value_or(shift), kTolerance) << i;
-      origin = origin.value_or(shift);
+      const int64_t units = stream.TimeUnits(packet.pts);
+      EXPECT_EQ(sample.timeValid, units >= 0) << i;
+      EXPECT_EQ(sample.startTime, StampTicks(units)) << i;
+      EXPECT_EQ(sample.time, units >= 0 ? units * 27 / 10 : -1) << i;
     }
-    EXPECT_TRUE(origin.has_value());
   }
 
   // Push mode reads all streams with one parser; pull mode takes one for each.
@@ -210,12 +208,9 @@ TEST_P(Reading, StartsEachStreamWhereTheMovieTimeLinePlacesIt) {
     ASSERT_THAT(parser[n].samples, testing::Not(IsEmpty()));
     int64_t first = INT64_MAX;
     for (const Sample& sample : parser[n].samples) first = std::min(first, sample.startTime);
-    // ffprobe gives the time in the stream's time base, where an empty edit may fall between ticks.
     const ClipStream& stream = Stream(n);
-    const double tolerance = 8 + stream.Seconds(1) * MP4DMUX_TICKS_PER_SECOND;
-    EXPECT_NEAR(static_cast<double>(first),
-                stream.Seconds(stream.firstPts) * MP4DMUX_TICKS_PER_SECOND, tolerance)
-        << n;
+    const int64_t earliest = std::ranges::min(stream.packets, {}, &ClipPacket::pts).pts;
+    EXPECT_EQ(first, StampTicks(stream.TimeUnits(earliest))) << n;
   }
 }
 

@@ -64,6 +64,7 @@ void ExpectChunks(const Clip& clip, const ClipStream& stream, const Sink& sink) 
   EXPECT_EQ(Join(sink.Data()), clip.BytesOf(stream));
   const std::vector<DeliveredSample> chunks = sink.Samples();
   ASSERT_FALSE(chunks.empty());
+  EXPECT_EQ(chunks[0].startTime, stream.TimeUnits(stream.packets[0].pts));
   EXPECT_NEAR(Seconds(chunks.back().endTime - chunks[0].startTime), stream.Seconds(stream.duration),
               kTwoTicks);
 }
@@ -77,8 +78,7 @@ void ExpectSamples(const Clip& clip, const ClipStream& stream, const Sink& sink)
     const ClipPacket& packet = stream.packets[i];
     ASSERT_EQ(sample.data, clip.BytesOf(packet));
     ASSERT_THAT(sample.header, testing::IsEmpty());
-    ASSERT_NEAR(Seconds(sample.startTime - samples[0].startTime),
-                stream.Seconds(packet.pts - stream.packets[0].pts), kTwoTicks);
+    ASSERT_EQ(sample.startTime, stream.TimeUnits(packet.pts));
     ASSERT_NEAR(Seconds(sample.endTime - sample.startTime), stream.Seconds(packet.duration),
                 kTwoTicks);
     if (stream.IsVideo() || !clip.IsFragmented()) {

@@ -137,6 +137,45 @@ TEST(FragmentIndex, RunsOnFromTheSamplesOfTheMovieBox) {
   }
 }
 
+std::vector<int64_t> StartTimes(const Sink& sink) {
+  std::vector<int64_t> times;
+  for (const DeliveredSample& sample : sink.Samples()) times.push_back(sample.startTime);
+  return times;
+}
+
+// As ffmpeg writes H.264 with B-frames and AAC, in its own timescales, and goes on in fragments.
+// Each stamp is the exact time, cut toward 0 to 100 ns, on both sides of the first fragment: a sum
+// of seconds gives 0.08 s as 799,999 units.
+TEST(FragmentIndex, StampsSamplesOnBothSidesOfTheFirstFragmentAtTheirExactTimes) {
+  const std::vector<int32_t> offsets = {1024, 2560, 512, 512};  // I P B B, 512 ticks apart
+  const Bytes mvex = Box("mvex", Trex({.duration = 512, .size = 10}),
+                         Trex({.trackId = kAudio, .duration = 1024, .size = 10}));
+  const Bytes fragment = Fragment(
+      {{{}, {.compositionOffsets = offsets}, Samples(4, 10)}, {{kAudio}, {}, Samples(4, 10)}});
+  // The start of the encoder's delay, or else the first picture, which an edit from 0 moves to 0.
+  for (const int64_t videoStart : {1024, 0}) {
+    SCOPED_TRACE(videoStart);
+    const Track video{.timescale = 12800,
+                      .samples = Samples(4, 10),
+                      .duration = 512,
+                      .compositionOffsets = offsets,
+                      .editStart = videoStart};
+    const Track audio{.handler = "soun",
+                      .timescale = 48000,
+                      .samples = Samples(3, 10),
+                      .duration = 1024,
+                      .editStart = 1024};
+    Engine engine(Cat(Movie({video, audio}, {.extraMoov = mvex}).bytes, fragment));
+    Parser parser(engine);
+    parser.Run();
+    EXPECT_THAT(StartTimes(parser[kVideo]), ElementsAre(0, 1'600'000, 400'000, 800'000, 1'600'000,
+                                                        3'200'000, 2'000'000, 2'400'000));
+    // 1024 / 48,000 s is 213,333 1/3 units.
+    EXPECT_THAT(StartTimes(parser[kAudio]),
+                ElementsAre(-213'333, 0, 213'333, 426'666, 640'000, 853'333, 1'066'666));
+  }
+}
+
 // As ffmpeg writes pictures that all have one composition offset, in the movie box and after it.
 // Without an edit they keep it, beside the audio track.
 TEST(FragmentIndex, KeepsPicturesOfOneOffsetOnOneTimeLine) {

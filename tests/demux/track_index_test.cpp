@@ -225,25 +225,20 @@ TEST(TrackIndex, DecodesLeadingPicturesFromTheSyncSampleBefore) {
 }
 
 // A sample stands at its decode time, not at a running sum of durations in seconds, whose rounding
-// errors would grow with the file: each time is the exact one, truncated to 100 ns. Only where that
-// is a whole number of units may it come out one less.
+// errors would grow with the file: each time is the exact one, cut toward 0 to 100 ns, also where
+// that is a whole number of units, which seconds in floating point often miss by a little.
 TEST(TrackIndex, TimesEachSampleByItsDecodeTimeWithoutDrift) {
-  // The exact time in units of 100 ns is numerator / 3.
-  const auto isExact = [](int64_t units, int64_t numerator) {
-    const int64_t exact = numerator / 3;
-    if (numerator % 3 != 0) return units == exact;
-    return units == exact || units == exact - (numerator < 0 ? -1 : 1);
-  };
-
+  // NTSC frames of 1001 / 30,000 s, which an edit starts at the third: a third of a unit apart.
   const Track ntsc{
       .timescale = 30000, .samples = Samples(300, 1), .duration = 1001, .editStart = 2002};
   int64_t number = 0;
   for (const DeliveredSample& sample : Demultiplex(Movie({ntsc}))[1].Samples()) {
-    ASSERT_TRUE(isExact(sample.startTime, (number++ * 1001 - 2002) * 1000)) << number;
+    ASSERT_EQ(sample.startTime, (number++ * 1001 - 2002) * 1000 / 3) << number;
     ASSERT_EQ(sample.endTime, sample.startTime + 333'666);
   }
 
-  // 1.6 hours of AAC frames at 48 kHz, where the sum in seconds had lost a third of a unit.
+  // 1.6 hours of AAC frames at 48 kHz, where the sum in seconds had lost a third of a unit. A
+  // frame lasts 640,000 / 3 units.
   constexpr int64_t kFrames = 300'000;
   Engine engine(Movie({Track{.handler = "soun",
                              .timescale = 48000,
@@ -251,9 +246,15 @@ TEST(TrackIndex, TimesEachSampleByItsDecodeTimeWithoutDrift) {
                              .duration = 1024,
                              .samplesPerChunk = kFrames}}));
   Parser parser(engine);
+  parser.Run(0, 64);
+  const std::vector<DeliveredSample> samples = parser[1].Samples();
+  ASSERT_EQ(samples.size(), kFrames);
+  for (int64_t frame = 0; frame < kFrames; ++frame) {
+    ASSERT_EQ(samples[static_cast<size_t>(frame)].startTime, frame * 640'000 / 3) << frame;
+  }
   for (const int64_t frame : {int64_t{272'356}, kFrames - 1}) {
     const Sought found = parser.Seek({.trackId = 1, .sampleNumber = static_cast<uint64_t>(frame)});
-    EXPECT_TRUE(isExact(static_cast<int64_t>(found.time), frame * 1024 * 625)) << frame;
+    EXPECT_EQ(found.time, static_cast<double>(frame * 640'000 / 3)) << frame;
   }
   EXPECT_DOUBLE_EQ(engine.Streams().at(0).duration, kFrames * 1024 / 48000.0);
 }

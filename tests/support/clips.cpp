@@ -128,6 +128,62 @@ class FragmentDurations {
   uint32_t defaultDuration = 0;
 };
 
+// The leading empty edits of each track (ISO/IEC 14496-12 8.6.6), in the movie's timescale.
+class EmptyEdits {
+ public:
+  explicit EmptyEdits(const Bytes& clip) : file(clip) { Walk(0, file.size()); }
+  uint32_t movieTimescale = 1;
+  std::map<uint32_t, uint64_t> byTrack;
+
+ private:
+  void Walk(size_t begin, size_t end) {
+    for (size_t at = begin; at + 8 <= end;) {
+      uint64_t size = BigEndian(file, at, 4);
+      const std::string type(file.begin() + at + 4, file.begin() + at + 8);
+      size_t header = 8;
+      if (size == 1) size = BigEndian(file, at + 8, 8), header = 16;
+      if (size == 0) size = end - at;
+      if (size < header || at + size > end) throw std::runtime_error("Malformed box " + type);
+      Read(type, at + header, at + size);
+      at += size;
+    }
+  }
+
+  // Version 1 of these boxes has 64-bit times before the field wanted.
+  void Read(const std::string& type, size_t body, size_t end) {
+    const bool wide = file.at(body) == 1;
+    if (type == "moov" || type == "trak" || type == "edts") Walk(body, end);
+    if (type == "mvhd") movieTimescale = Word(body + (wide ? 20 : 12));
+    if (type == "tkhd") trackId = Word(body + (wide ? 20 : 12));
+    if (type == "elst") {
+      const size_t width = wide ? 8 : 4;
+      const uint32_t count = Word(body + 4);
+      uint64_t empty = 0;
+      for (size_t at = body + 8; at < body + 8 + count * (2 * width + 4); at += 2 * width + 4) {
+        const uint64_t mediaTime = BigEndian(file, at + width, width);
+        if (mediaTime != (wide ? UINT64_MAX : UINT32_MAX)) break;  // not -1
+        empty += BigEndian(file, at, width);
+      }
+      byTrack[trackId] = empty;
+    }
+  }
+
+  uint32_t Word(size_t offset) const { return static_cast<uint32_t>(BigEndian(file, offset, 4)); }
+
+  const Bytes& file;
+  uint32_t trackId = 0;
+};
+
+void TakeEmptyEdits(Clip& clip) {
+  const EmptyEdits edits(clip.bytes);
+  for (ClipStream& stream : clip.streams) {
+    stream.movieTimescale = edits.movieTimescale;
+    if (const auto found = edits.byTrack.find(stream.trackId); found != edits.byTrack.end()) {
+      stream.emptyEdits = found->second;
+    }
+  }
+}
+
 // The samples of fragments, the last of each stream, last as long as their run says, save those
 // that it says nothing of: they last until the next fragment's time.
 void TakeFragmentDurations(Clip& clip) {
@@ -148,6 +204,17 @@ void TakeFragmentDurations(Clip& clip) {
 
 int64_t ClipStream::EditShift() const {
   return firstPts - std::ranges::min(packets, {}, &ClipPacket::pts).pts;
+}
+
+// ffprobe puts the empty edits on the nearest tick of the time base; the rest of the shift is the
+// media's own, in whole ticks.
+int64_t ClipStream::TimeUnits(int64_t pts) const {
+  const auto delay = static_cast<int64_t>(emptyEdits);
+  const int64_t rate = timescale;
+  const int64_t movieRate = movieTimescale;
+  const int64_t roundedDelay = (delay * rate + movieRate / 2) / movieRate;
+  const int64_t mediaTime = pts + EditShift() - roundedDelay;
+  return 10'000'000 * (delay * rate + mediaTime * movieRate) / (movieRate * rate);
 }
 
 int64_t ClipStream::LatestEnd() const {
@@ -194,6 +261,7 @@ Clip LoadClip(const std::string& name) {
     if (kind == "format")
       clip.played = std::strtod(line.substr(line.find('=') + 1).c_str(), nullptr);
   }
+  TakeEmptyEdits(clip);
   if (clip.IsFragmented()) TakeFragmentDurations(clip);
   return clip;
 }

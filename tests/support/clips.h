@@ -36,7 +36,11 @@ struct ClipStream {
   uint32_t timescale = 0;
   int64_t duration = 0;
   int64_t firstPts = 0;  // of its first packet on the movie's time line, the edit list applied
-  double played = 0;     // ffprobe's duration in seconds, the edit list applied
+  // The leading empty edits that delay it, as the file states them in the movie's timescale;
+  // ffprobe rounds them to its own time base in `firstPts`.
+  uint64_t emptyEdits = 0;
+  uint32_t movieTimescale = 1;
+  double played = 0;  // ffprobe's duration in seconds, the edit list applied
   uint32_t width = 0;
   uint32_t height = 0;
   uint32_t aspectX = 0;  // of the display, in lowest terms
@@ -56,6 +60,9 @@ struct ClipStream {
 
   // How far `packets`' times lie from where the edit list places them.
   int64_t EditShift() const;
+  // Where a packet's `pts` stands on the movie's time line, in units of 100 ns cut toward 0: the
+  // exact fraction, its empty edits counted as the file states them.
+  int64_t TimeUnits(int64_t pts) const;
   // The latest end of its packets on the movie's time line, and how long it lasts from where it
   // starts there, but not before 0.
   int64_t LatestEnd() const;
