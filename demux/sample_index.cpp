@@ -69,8 +69,8 @@ Status CMP4MovieParser::BuildSampleIndex(MP4FileInfo* fileInfo) {
 
 // Streams and their samples are told apart by the IDs of their tracks. A track without a header,
 // or whose ID an earlier track has, as a writer's slip or a damaged header leaves them, is given
-// one that no track of the file has, above the highest. Fragments still find a track by the ID in
-// its header.
+// one that no track of the file has: the next above the highest, or past the largest ID the lowest
+// that is free. Fragments still find a track by the ID in its header.
 void CMP4MovieParser::ListTracks(MP4FileInfo* fileInfo) {
   std::vector<uint32_t> headerIds;
   for (const CMP4TrackAtom* box = movie->GetFirstTrack(); box != nullptr;
