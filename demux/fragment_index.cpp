@@ -284,8 +284,7 @@ Status CMP4MovieParser::AddTrunSamples(const TrackFragment& fragment, const Run&
   for (uint32_t i = 0; i < run.sampleCount; ++i) {
     const MP4TrunSample sample = samples[i];
     MP4SampleIndexEntry& entry = entries[i];
-    const TrackTimeLine::Place place =
-        track.timeLine.At(TrackTimeLine::MediaTime(decodeTime, sample.compositionOffset));
+    const TrackTimeLine::Place place = track.timeLine.At(decodeTime, sample.compositionOffset);
     entry = {.trackId = summary.trackId,
              .decodeNumber = firstNumber + i,
              .presentationNumber = firstNumber + i,

@@ -107,21 +107,48 @@ PcmChunk MeasurePcmChunk(CMP4SampleTableAtom& table, const MP4SampleEntryInfo& e
   return {static_cast<uint32_t>(bytes / frameSize), static_cast<uint32_t>(bytes)};
 }
 
-void Account(MovieTrack& track, const MP4SampleIndexEntry& entry) {
-  track.summary.totalBytes += entry.size;
-  track.summary.totalDuration += entry.duration;
-  track.summary.maxSampleSize = std::max(track.summary.maxSampleSize, entry.size);
-  track.smallestOffset = std::min(track.smallestOffset, entry.fileOffset);
-}
+// What a track's entries add up to, kept apart from the track while they are written, so that the
+// compiler need not take the track's fields for the entries' and reload them at every entry.
+struct TrackTally {
+  explicit TrackTally(const MovieTrack& track)
+      : totalBytes(track.summary.totalBytes),
+        totalDuration(track.summary.totalDuration),
+        maxSampleSize(track.summary.maxSampleSize),
+        smallestOffset(track.smallestOffset),
+        earliestTime(track.earliestTime),
+        latestEnd(track.latestEnd) {}
 
-// Gives the entry its times, those of `mediaTime` on the track's time line, which the track spans.
-inline void PlaceEntry(MovieTrack& track, MP4SampleIndexEntry& entry, int64_t mediaTime) {
-  const TrackTimeLine::Place place = track.timeLine.At(mediaTime);
-  entry.time = place.seconds;
-  entry.stamp = place.units;
-  track.earliestTime = std::min(track.earliestTime, entry.time);
-  track.latestEnd = std::max(track.latestEnd, entry.time + entry.duration);
-}
+  void Account(const MP4SampleIndexEntry& entry) {
+    totalBytes += entry.size;
+    totalDuration += entry.duration;
+    maxSampleSize = std::max(maxSampleSize, entry.size);
+    smallestOffset = std::min(smallestOffset, entry.fileOffset);
+  }
+
+  // Gives the entry its times, its place on the track's time line, which the track spans.
+  void Place(MP4SampleIndexEntry& entry, TrackTimeLine::Place place) {
+    entry.time = place.seconds;
+    entry.stamp = place.units;
+    earliestTime = std::min(earliestTime, entry.time);
+    latestEnd = std::max(latestEnd, entry.time + entry.duration);
+  }
+
+  void StoreIn(MovieTrack& track) const {
+    track.summary.totalBytes = totalBytes;
+    track.summary.totalDuration = totalDuration;
+    track.summary.maxSampleSize = maxSampleSize;
+    track.smallestOffset = smallestOffset;
+    track.earliestTime = earliestTime;
+    track.latestEnd = latestEnd;
+  }
+
+  uint64_t totalBytes;
+  double totalDuration;
+  uint32_t maxSampleSize;
+  uint64_t smallestOffset;
+  double earliestTime;
+  double latestEnd;
+};
 
 // A picture that is shown before the sync sample that precedes it leads an open GOP: it refers to
 // the GOP before, where its decoding has to start.
@@ -224,6 +251,10 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& me
   Status status = MP4_STATUS_OK;
   uint64_t fallbackSyncOffset = 0;   // pictures ahead of the first listed sync sample
   int64_t earliestTime = INT64_MAX;  // in the media's timescale, of a track that moves there
+  const TrackTimeLine timeLine = track.timeLine;
+  uint64_t decodeTime = track.nextDecodeTime;
+  uint64_t syncOffset = track.syncOffset;
+  TrackTally tally(track);
   uint32_t number = 0;
   for (; number < count; ++number) {
     MP4SampleIndexEntry entry{};
@@ -239,20 +270,22 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& me
     entry.isSync = number == 0 || entry.fileOffset == entry.syncOffset;
     entry.duration = ticks / timescale;
     const int32_t offset = offsetsApply ? table.ctts->GetNextOffset(number + 1) : 0;
-    const int64_t time = TrackTimeLine::MediaTime(track.nextDecodeTime, offset);
     if (movesToFirstPicture) {
-      entry.stamp = time;  // until the track's start is known
-      earliestTime = std::min(earliestTime, time);
+      entry.stamp = TrackTimeLine::MediaTime(decodeTime, offset);  // until the start is known
+      earliestTime = std::min(earliestTime, entry.stamp);
     } else {
-      PlaceEntry(track, entry, time);
+      tally.Place(entry, timeLine.At(decodeTime, offset));
     }
 
     const uint32_t position = merger.Add(entry);
     if (reordered) positions[number] = position;
-    Account(track, entry);
-    if (entry.isSync) track.syncOffset = entry.fileOffset;
-    track.nextDecodeTime += SPL::TruncateTo<uint32_t>(ticks);
+    tally.Account(entry);
+    if (entry.isSync) syncOffset = entry.fileOffset;
+    decodeTime += SPL::TruncateTo<uint32_t>(ticks);
   }
+  tally.StoreIn(track);
+  track.nextDecodeTime = decodeTime;
+  track.syncOffset = syncOffset;
   track.summary.sampleCount = number;
   if (track.summary.maxSampleSize == 0) {
     track.summary.maxSampleSize = EstimateSampleSize(progressiveDownload.get());
@@ -290,10 +323,11 @@ void CMP4MovieParser::BuildPcmSampleIndex(MovieTrack& track, TrackMerger& merger
     entry.frameCount = chunk.frames;
     entry.size = chunk.size;
     entry.duration = chunk.frames / timescale;
-    PlaceEntry(track, entry, TrackTimeLine::MediaTime(track.nextDecodeTime, 0));
-
+    TrackTally tally(track);
+    tally.Place(entry, track.timeLine.At(track.nextDecodeTime, 0));
     merger.Add(entry);
-    Account(track, entry);
+    tally.Account(entry);
+    tally.StoreIn(track);
     track.summary.sampleCount += chunk.frames;
     track.nextDecodeTime += chunk.frames;
   }

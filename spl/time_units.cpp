@@ -17,6 +17,7 @@ TrackTimeLine::TrackTimeLine(uint32_t timescale, int64_t start, uint64_t delayTi
                              uint32_t movieTimescale)
     : mediaTimescale(timescale),
       startTime(std::max(start, -INT64_MAX)),
+      nearStart(IsNear(startTime)),
       unitsPerTick(static_cast<double>(kTimeUnitsPerSecond) / timescale) {
   // The estimate is within 2^-51 of its own size, so within a unit below 2^50.
   constexpr double kProductLimit = INT64_MAX / kTimeUnitsPerSecond / 2;

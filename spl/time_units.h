@@ -39,10 +39,21 @@ class TrackTimeLine {
   // Makes the start `ticks` later.
   void MoveStart(int64_t ticks) {
     startTime = std::max(SPL::SaturatingAddSigned(startTime, ticks), -INT64_MAX);
+    nearStart = IsNear(startTime);
   }
 
   Place At(int64_t time) const {
     const int64_t ticks = SPL::SaturatingAddSigned(time, -startTime);
+    return {delaySeconds + static_cast<double>(ticks) / mediaTimescale, Units(ticks)};
+  }
+
+  // The same of a decode time and a composition offset. Where all three numbers lie within 2^61
+  // of 0, as nearly always, their sum needs no saturating.
+  Place At(uint64_t decodeTime, int64_t offset) const {
+    if (decodeTime >= kNear || !IsNear(offset) || !nearStart) [[unlikely]] {
+      return At(MediaTime(decodeTime, offset));
+    }
+    const int64_t ticks = static_cast<int64_t>(decodeTime) + offset - startTime;
     return {delaySeconds + static_cast<double>(ticks) / mediaTimescale, Units(ticks)};
   }
 
@@ -87,11 +98,15 @@ class TrackTimeLine {
     return {units, static_cast<uint64_t>(rest)};
   }
 
+  static constexpr int64_t kNear = int64_t{1} << 61;
+  static bool IsNear(int64_t ticks) { return ticks > -kNear && ticks < kNear; }
+
   // Any time, with divisions, cut toward 0 and saturated.
   int64_t FarUnits(int64_t ticks) const;
 
   uint32_t mediaTimescale = 1;
   int64_t startTime = 0;  // above INT64_MIN, so that it can be negated
+  bool nearStart = true;  // within 2^61 of 0
   double unitsPerTick = 0;
   int64_t nearTicks = 0;  // in which NearQuotient is exact, and its products fit in 64 bits
   uint32_t delayTimescale = 1;
