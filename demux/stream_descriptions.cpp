@@ -53,7 +53,7 @@ void CMP4MovieParser::DescribeTrack(const MovieTrack& track, CStreamInfoBase& in
   info.description.trackId = track.summary.trackId;
   info.description.handlerType = track.summary.handlerType;
   if (const auto* first = FindNextEntryOfTrack(sampleIndex, track.summary.trackId)) {
-    info.description.startSeconds = SPL::TruncateTo<int64_t>(first->time);
+    info.description.startSeconds = first->stamp / kTimeUnitsPerSecond;  // as it is stamped
   }
 }
 
