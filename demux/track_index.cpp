@@ -311,26 +311,26 @@ void CMP4MovieParser::BuildPcmSampleIndex(MovieTrack& track, TrackMerger& merger
 
   uint64_t firstSample = 1;
   PcmChunk chunk;
+  TrackTally tally(track);
   for (uint32_t number = 0; number < table.GetChunkCount(); ++number) {
     MP4SampleIndexEntry entry{};
     uint32_t samples = 0;
     table.GetChunkInfo(number + 1, &entry.fileOffset, &samples);
     if (samples != 0) chunk = MeasurePcmChunk(table, *track.sampleEntry, firstSample, samples);
-    if (chunk.frames == 0) return;
+    if (chunk.frames == 0) break;
     firstSample += samples;
     entry.trackId = track.summary.trackId;
     entry.decodeNumber = entry.presentationNumber = number;
     entry.frameCount = chunk.frames;
     entry.size = chunk.size;
     entry.duration = chunk.frames / timescale;
-    TrackTally tally(track);
     tally.Place(entry, track.timeLine.At(track.nextDecodeTime, 0));
     merger.Add(entry);
     tally.Account(entry);
-    tally.StoreIn(track);
     track.summary.sampleCount += chunk.frames;
     track.nextDecodeTime += chunk.frames;
   }
+  tally.StoreIn(track);
 }
 
 // Gives a track's entries, which hold their media times, their times once its start is known.
