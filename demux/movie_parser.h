@@ -91,8 +91,9 @@ class CMP4MovieParser {
   struct TrackFragment;
   using TrackFragments = std::map<uint32_t, TrackFragment>;  // by track ID
   Status IndexMovieFragments();
-  static TrackFragment FragmentOf(const CTrackFragmentHeaderAtom& tfhd, TrackFragments& byTrackId);
-  bool IsWritten(const CMovieFragmentAtom& moof, TrackFragments& byTrackId) const;
+  static TrackFragment FragmentOf(const CTrackFragmentHeaderAtom& tfhd,
+                                  const TrackFragments& byTrackId);
+  bool IsWritten(const CMovieFragmentAtom& moof, const TrackFragments& byTrackId) const;
   Status AddTrunSamples(const TrackFragment& fragment, const CTrackFragmentRunAtom& run,
                         uint64_t& dataPosition);
   void SetDecodeTime(const TrackFragment& fragment, uint64_t decodeTime);
