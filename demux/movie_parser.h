@@ -19,7 +19,9 @@ class CMP4Demuxer;
 
 // A track of the movie box while its file is being opened: where its samples so far have left off.
 struct MovieTrack {
-  uint32_t CountEntries() const;  // that the rows of its sample table place
+  // That the rows of its sample table place, in a file of `fileSize` bytes. The index has room for
+  // these, and its walk over the table ends there.
+  uint32_t CountEntries(uint64_t fileSize) const;
 
   CMP4TrackAtom& box;
   MP4TrackSummary& summary;

@@ -203,6 +203,53 @@ TEST(DamagedTrack, WhoseSampleSizeCountsBillionsKeepsTheSamplesThatItsChunksPlac
   }
 }
 
+// Where nothing else bounds such a count, the samples of one size that lie in the file number no
+// more than fit in it. Runs of chunks out of order still place the samples of the chunks; an empty
+// run past the last chunk bounds the count as if it were not there. ffprobe reads the sound of
+// each damaged file, and of the pictures those of the chunks, or none in a single chunk.
+TEST(DamagedTrack, WhoseSampleSizeCountsMoreThanTheFileHoldsKeepsItsSamples) {
+  const struct {
+    std::vector<ChunkRun> runs;
+    uint32_t samplesPerChunk;
+  } cases[] = {
+      {{{1, 2}, {3, 1}, {4, 0}}, 2},
+      {{{1, 5}, {1, 5}}, 5},
+  };
+  for (const auto& [runs, samplesPerChunk] : cases) {
+    SCOPED_TRACE(runs.size());
+    Track video{.samples = Samples(5, 30), .samplesPerChunk = samplesPerChunk};
+    video.replace = {Stsc(runs)};
+    const MovieFile intact = Movie({video, Tracks()[1]});
+    EXPECT_EQ(Read(Damaged(intact, "stsz", Damage::kBillions)), Read(intact));
+  }
+
+  // In the one chunk of an 'stsc' without runs, the samples from the chunk's start to the file's
+  // end are read, the first five as if the count were right; the others are made of the bytes
+  // that follow, among them the sound's, which a push then cannot give again.
+  const auto inChunk1 = [](uint32_t count) {
+    Track video{.samples = Samples(5, 30), .samplesPerChunk = 5};
+    video.replace = {Stsc({}), ConstantStsz(30, count)};
+    return Movie({video, Tracks()[1]});
+  };
+  const auto intact = Read(inChunk1(5));
+  for (const uint32_t count : {100'000U, 4'000'000'000U}) {
+    SCOPED_TRACE(count);
+    const MovieFile damaged = inChunk1(count);
+    const Engine engine(damaged);
+    ASSERT_EQ(engine.status, MP4_STATUS_OK);
+    const uint64_t fitting = (damaged.Size() - damaged.offsets[0][0]) / 30;
+    EXPECT_GT(fitting, 5u);
+    EXPECT_EQ(engine.Info().tracks[0].sampleCount, fitting);
+    EXPECT_EQ(engine.Info().entryCount, fitting + 3);
+    const auto read = Read(damaged);
+    ASSERT_TRUE(read.contains(kDamaged) && read.contains(kIntact));
+    EXPECT_EQ(read.at(kIntact).fields, intact.at(kIntact).fields);
+    const std::vector<Piece>& pieces = read.at(kDamaged).pieces;
+    ASSERT_EQ(pieces.size(), fitting);
+    EXPECT_EQ(std::vector(pieces.begin(), pieces.begin() + 5), intact.at(kDamaged).pieces);
+  }
+}
+
 // An edit list too small for its count field places its track as if it had none, beside a track
 // that comes whole. ffprobe reads it so too: its first picture at 80 ms, not at 0.
 TEST(DamagedTrack, WhoseEditListIsTooSmallForItsCountIsNotEdited) {
