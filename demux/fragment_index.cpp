@@ -98,8 +98,8 @@ class RunPlacer {
   explicit RunPlacer(const CMovieFragmentAtom& fragment)
       : moof(fragment), dataPosition(fragment.GetFileOffset()) {}
 
-  // Calls `place(run, dataPosition)` for each run of the track fragment whose start is known, which
-  // moves the position past the run's data; a failure of it is returned at once.
+  // Calls `place(run, dataPosition)` for each run of a track fragment with a header whose start is
+  // known, which moves the position past the run's data; a failure of it is returned at once.
   template <typename Place>
   Status PlaceRuns(const CTrackFragmentAtom& traf, Place place) {
     // Without its header nothing says whose samples these are, nor where their data ends. They are
@@ -141,7 +141,7 @@ struct CMP4MovieParser::TrackFragment {
 };
 
 Status CMP4MovieParser::IndexMovieFragments() {
-  std::map<uint32_t, TrackFragment> byTrackId;
+  TrackFragments byTrackId;
   if (movie->mvex != nullptr) {
     for (const auto* trex : movie->mvex->ChildrenOfType<CTrackExtendsAtom>("trex"_4cc)) {
       const MP4FragmentDefaults defaults = {trex->GetDefaultSampleDuration(),
@@ -178,23 +178,28 @@ Status CMP4MovieParser::IndexMovieFragments() {
   return MP4_STATUS_OK;
 }
 
+// A track ID that no track or 'trex' has goes by the header alone.
 CMP4MovieParser::TrackFragment CMP4MovieParser::FragmentOf(const CTrackFragmentHeaderAtom& tfhd,
-                                                           TrackFragments& byTrackId) {
-  TrackFragment fragment = byTrackId[tfhd.trackId];
+                                                           const TrackFragments& byTrackId) {
+  const auto found = byTrackId.find(tfhd.trackId);
+  TrackFragment fragment = found != byTrackId.end() ? found->second : TrackFragment{};
   fragment.defaults = GetTrackFragmentDefaults(tfhd, fragment.defaults);
   return fragment;
 }
 
-// Whether the data of each of a fragment's runs lies within the file as it stands.
-bool CMP4MovieParser::IsWritten(const CMovieFragmentAtom& moof, TrackFragments& byTrackId) const {
+// Whether the data of each of a fragment's runs lies within the file as it stands. Of samples whose
+// sizes are stated nowhere, nothing says where their data ends.
+bool CMP4MovieParser::IsWritten(const CMovieFragmentAtom& moof,
+                                const TrackFragments& byTrackId) const {
   bool written = true;
   RunPlacer placer(moof);
   for (const auto* traf : moof.ChildrenOfType<CTrackFragmentAtom>("traf"_4cc)) {
-    const MP4FragmentDefaults defaults =
-        traf->tfhd != nullptr ? FragmentOf(*traf->tfhd, byTrackId).defaults : MP4FragmentDefaults{};
     (void)placer.PlaceRuns(*traf, [&](const Run& run, uint64_t& dataPosition) {
+      const MP4FragmentDefaults defaults = FragmentOf(*traf->tfhd, byTrackId).defaults;
+      const bool sized = run.Has(Run::kSampleSizePresent) || defaults.defaultSize;
       const uint64_t size = RunDataSize(run, defaults);
-      written = written && dataPosition <= fileSize && size <= fileSize - dataPosition;
+      written = written && (sized || run.sampleCount == 0) && dataPosition <= fileSize &&
+                size <= fileSize - dataPosition;
       dataPosition += size;
       return MP4_STATUS_OK;
     });  // nothing fails

@@ -19,7 +19,9 @@ class CMP4Demuxer;
 
 // A track of the movie box while its file is being opened: where its samples so far have left off.
 struct MovieTrack {
-  uint32_t CountEntries() const;  // that the rows of its sample table place
+  // That the rows of its sample table place, in a file of `fileSize` bytes. The index has room for
+  // these, and its walk over the table ends there.
+  uint32_t CountEntries(uint64_t fileSize) const;
 
   CMP4TrackAtom& box;
   MP4TrackSummary& summary;
@@ -91,8 +93,9 @@ class CMP4MovieParser {
   struct TrackFragment;
   using TrackFragments = std::map<uint32_t, TrackFragment>;  // by track ID
   Status IndexMovieFragments();
-  static TrackFragment FragmentOf(const CTrackFragmentHeaderAtom& tfhd, TrackFragments& byTrackId);
-  bool IsWritten(const CMovieFragmentAtom& moof, TrackFragments& byTrackId) const;
+  static TrackFragment FragmentOf(const CTrackFragmentHeaderAtom& tfhd,
+                                  const TrackFragments& byTrackId);
+  bool IsWritten(const CMovieFragmentAtom& moof, const TrackFragments& byTrackId) const;
   Status AddTrunSamples(const TrackFragment& fragment, const CTrackFragmentRunAtom& run,
                         uint64_t& dataPosition);
   void SetDecodeTime(const TrackFragment& fragment, uint64_t decodeTime);

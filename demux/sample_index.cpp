@@ -28,10 +28,10 @@ bool IsUsableTrack(const CMP4TrackAtom& track) {
 
 }  // namespace
 
-uint32_t MovieTrack::CountEntries() const {
+uint32_t MovieTrack::CountEntries(uint64_t fileSize) const {
   if (sampleEntry == nullptr) return 0;
   const CMP4SampleTableAtom& table = *box.GetSampleTable();
-  return IsPcmCodec(sampleEntry->format) ? table.GetChunkCount() : table.GetSampleCount();
+  return IsPcmCodec(sampleEntry->format) ? table.GetChunkCount() : table.GetSampleCount(fileSize);
 }
 
 Status CMP4MovieParser::BuildSampleIndex(MP4FileInfo* fileInfo) {
@@ -116,7 +116,7 @@ double CMP4MovieParser::MeasureDurations() {
 
 uint64_t CMP4MovieParser::CountSamples() const {
   uint64_t count = 0;
-  for (const MovieTrack& track : tracks) count += track.CountEntries();
+  for (const MovieTrack& track : tracks) count += track.CountEntries(fileSize);
   for (const auto& fragment : fragments) {
     for (const auto* traf : fragment->ChildrenOfType<CTrackFragmentAtom>("traf"_4cc)) {
       if (traf->tfhd == nullptr) continue;  // its samples are not indexed

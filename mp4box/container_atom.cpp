@@ -36,15 +36,42 @@ bool CMP4BaseContainerAtom::Remove(ChildList& list, const CMP4BaseAtom* child) {
   return true;
 }
 
-// The loop never repositions the stream: it goes by the children's declared sizes and relies on
-// each to end there. Every round uses up at least a header, so it cannot outlast the data.
+namespace {
+
+// A box that claims to run past the end of its parent is read as if it ended there, where the
+// parent's next sibling begins, and one that claims less than its header as if it were that header
+// alone, which the stream has passed. Its size is damaged, or that of a box before it, which then
+// put the loop among the bytes of a box; what is left of the parent may be lost, but the parent
+// ends where it says, so that the boxes after it are read where they lie.
+void EndWithin(CMP4BaseAtom& header, uint64_t room) {
+  const uint64_t size = std::min(std::max(header.GetSize(), header.GetBytesRead()), room);
+  if (size == header.GetSize()) return;
+  if (header.largeSize != 0) {
+    header.largeSize = size;
+  } else {
+    header.size = static_cast<uint32_t>(size);
+  }
+}
+
+}  // namespace
+
+// The loop never repositions the stream: it goes by the children's declared sizes, held within its
+// own, and relies on each to end there. Every round uses up at least a header, so it cannot outlast
+// the data. Bytes too few for a header end the box.
 Status CMP4ContainerAtom::Read(CMP4BaseStream* source) {
   stream = source;
   Status status = MP4_STATUS_OK;
   while (bytesRead < GetSize()) {
+    const uint64_t room = GetSize() - bytesRead;
+    if (room < kShortHeaderSize) {
+      status = stream->SkipUpTo(room);
+      if (status >= 0) bytesRead = GetSize();
+      break;
+    }
     CMP4BaseAtom header;
     status = header.Read(stream);
     if (status != MP4_STATUS_OK) break;
+    EndWithin(header, room);
 
     pendingHeader = &header;
     status = CreateChild(header.GetType());

@@ -29,11 +29,21 @@ Status CMP4SampleTableAtom::ParseSampleDescriptions(FourCC handlerType) {
   return status == MP4_STATUS_UNSUPPORTED ? MP4_STATUS_OK : status;
 }
 
-uint32_t CMP4SampleTableAtom::GetSampleCount() const {
+// Where the runs of chunks bound the count, a file that is cut short, or still growing, keeps the
+// samples that its end has not reached yet. Those of a single chunk lie one after another from its
+// offset on.
+uint32_t CMP4SampleTableAtom::GetSampleCount(uint64_t fileSize) const {
   if (stsz == nullptr) return 0;
-  const uint32_t sized = stsz->GetPlacedSampleCount();
-  if (stsc == nullptr || PutsAllInChunk1()) return sized;
-  return static_cast<uint32_t>(std::min<uint64_t>(sized, stsc->CountSamples(GetChunkCount())));
+  const uint64_t sized = stsz->GetPlacedSampleCount();
+  const bool oneChunk = stsc != nullptr && PutsAllInChunk1();
+  const uint64_t chunked =
+      stsc != nullptr && !oneChunk ? stsc->CountSamples(GetChunkCount()) : UINT64_MAX;
+  uint64_t fitting = UINT64_MAX;
+  if (chunked == UINT64_MAX && stsz->sampleSize != 0) {
+    const uint64_t start = oneChunk ? std::min(GetChunkOffset(1), fileSize) : 0;
+    fitting = (fileSize - start) / stsz->sampleSize;
+  }
+  return static_cast<uint32_t>(std::min({sized, chunked, fitting}));
 }
 
 void CMP4SampleTableAtom::SetSequentialAccess(bool on) {

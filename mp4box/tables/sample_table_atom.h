@@ -47,9 +47,11 @@ class CMP4SampleTableAtom : public CMP4ContainerAtom {
   // What GetChunkOffset answers for a chunk beyond the table.
   static constexpr auto kNoSuchChunk = static_cast<uint64_t>(int64_t{MP4_STATUS_NOT_FOUND});
 
-  // Of the samples and chunks that the tables can place. A sample needs a size and a chunk: a size
-  // that all samples share places as many as its count claims, which may be billions.
-  uint32_t GetSampleCount() const;
+  // Of the samples and chunks that the tables can place. A sample needs a size and a chunk. A size
+  // that all samples share is stored once, with a count that may claim billions; where the runs of
+  // chunks do not bound them, its samples, which lie in a file of `fileSize` bytes, are no more
+  // than fit in it, or in one chunk no more than fit after its start.
+  uint32_t GetSampleCount(uint64_t fileSize = UINT64_MAX) const;
   uint32_t GetChunkCount() const { return stco != nullptr ? stco->GetPlacedChunkCount() : 0; }
   uint64_t GetChunkOffset(uint32_t chunk) const {
     return stco != nullptr ? static_cast<uint64_t>(stco->GetChunkOffset(chunk)) : 0;

@@ -72,12 +72,12 @@ uint64_t CMP4SampleToChunkAtom::CountSamples(uint32_t chunkCount) const {
   uint64_t count = 0;
   for (size_t i = 0; i < runs.size(); ++i) {
     const bool last = i + 1 == runs.size();
-    if (runs[i].samplesPerChunk == 0 || (!last && runs[i + 1].firstChunk <= runs[i].firstChunk)) {
-      return UINT64_MAX;
-    }
+    if (!last && runs[i + 1].firstChunk <= runs[i].firstChunk) return UINT64_MAX;
     const uint64_t first = std::max(runs[i].firstChunk, 1U);
     const uint64_t next = std::min(last ? end : runs[i + 1].firstChunk, end);
-    if (first < next) count += (next - first) * runs[i].samplesPerChunk;
+    if (first >= next) continue;  // past the last chunk
+    if (runs[i].samplesPerChunk == 0) return UINT64_MAX;
+    count += (next - first) * runs[i].samplesPerChunk;
   }
   return count;
 }

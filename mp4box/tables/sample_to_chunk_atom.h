@@ -32,8 +32,9 @@ class CMP4SampleToChunkAtom : public CMP4FullAtom {
   // MP4_STATUS_NOT_FOUND from an empty table. A chunk before the first run has no samples.
   Status GetSamplesPerChunk(uint32_t chunk, uint32_t* samplesPerChunk);
 
-  // The samples that chunks 1 to `chunkCount` hold. Of runs that are out of order or empty, where
-  // the lookups answer what they can, nothing is known: the answer is then UINT64_MAX.
+  // The samples that chunks 1 to `chunkCount` hold. Of runs that are out of order, or of empty
+  // chunks among those, where the lookups answer what they can, nothing is known: the answer is
+  // then UINT64_MAX. Runs that start past the last chunk hold nothing.
   uint64_t CountSamples(uint32_t chunkCount) const;
 
   uint32_t entryCount = 0;  // Write fails with MP4_STATUS_INVALID_DATA unless `runs` agrees

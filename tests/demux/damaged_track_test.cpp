@@ -86,6 +86,9 @@ enum class Damage {
   kOneRowTooMany,  // in its count
   kOnlyItsHeader,  // as some writers leave an 'stsz', behind a 'free' box that takes the rest
   kBillions,       // its count of a size that all samples share, to 4 billion
+  kFourLarger,     // its size field
+  kFourSmaller,
+  kSizeZero,
 };
 
 uint32_t SizeOfBox(std::span<const uint8_t> box) {
@@ -107,6 +110,9 @@ MovieFile Damaged(MovieFile file, std::string_view type, Damage damage,
     case Damage::kRenamed: write(box + 4, Text("free")); break;
     case Damage::kOneRowTooMany: ++box[type == "stsz" ? 19 : 15]; break;
     case Damage::kBillions: write(box + 16, U32(4'000'000'000)); break;
+    case Damage::kFourLarger: write(box, U32(size + 4)); break;
+    case Damage::kFourSmaller: write(box, U32(size - 4)); break;
+    case Damage::kSizeZero: write(box, U32(0)); break;
     case Damage::kOnlyItsHeader:
       write(box, Cat(U32(size - 8), Text("free")));
       write(box + size - 8, Cat(U32(8), Text(type)));
@@ -203,8 +209,56 @@ TEST(DamagedTrack, WhoseSampleSizeCountsBillionsKeepsTheSamplesThatItsChunksPlac
   }
 }
 
+// Where nothing else bounds such a count, the samples of one size that lie in the file number no
+// more than fit in it. Runs of chunks out of order still place the samples of the chunks; an empty
+// run past the last chunk bounds the count as if it were not there. ffprobe reads the sound of
+// each damaged file, and of the pictures those of the chunks, or none in a single chunk.
+TEST(DamagedTrack, WhoseSampleSizeCountsMoreThanTheFileHoldsKeepsItsSamples) {
+  const struct {
+    std::vector<ChunkRun> runs;
+    uint32_t samplesPerChunk;
+  } cases[] = {
+      {{{1, 2}, {3, 1}, {4, 0}}, 2},
+      {{{1, 5}, {1, 5}}, 5},
+  };
+  for (const auto& [runs, samplesPerChunk] : cases) {
+    SCOPED_TRACE(runs.size());
+    Track video{.samples = Samples(5, 30), .samplesPerChunk = samplesPerChunk};
+    video.replace = {Stsc(runs)};
+    const MovieFile intact = Movie({video, Tracks()[1]});
+    EXPECT_EQ(Read(Damaged(intact, "stsz", Damage::kBillions)), Read(intact));
+  }
+
+  // In the one chunk of an 'stsc' without runs, the samples from the chunk's start to the file's
+  // end are read, the first five as if the count were right; the others are made of the bytes
+  // that follow, among them the sound's, which a push then cannot give again.
+  const auto inChunk1 = [](uint32_t count) {
+    Track video{.samples = Samples(5, 30), .samplesPerChunk = 5};
+    video.replace = {Stsc({}), ConstantStsz(30, count)};
+    return Movie({video, Tracks()[1]});
+  };
+  const auto intact = Read(inChunk1(5));
+  for (const uint32_t count : {100'000U, 4'000'000'000U}) {
+    SCOPED_TRACE(count);
+    const MovieFile damaged = inChunk1(count);
+    const Engine engine(damaged);
+    ASSERT_EQ(engine.status, MP4_STATUS_OK);
+    const uint64_t fitting = (damaged.Size() - damaged.offsets[0][0]) / 30;
+    EXPECT_GT(fitting, 5u);
+    EXPECT_EQ(engine.Info().tracks[0].sampleCount, fitting);
+    EXPECT_EQ(engine.Info().entryCount, fitting + 3);
+    const auto read = Read(damaged);
+    ASSERT_TRUE(read.contains(kDamaged) && read.contains(kIntact));
+    EXPECT_EQ(read.at(kIntact).fields, intact.at(kIntact).fields);
+    const std::vector<Piece>& pieces = read.at(kDamaged).pieces;
+    ASSERT_EQ(pieces.size(), fitting);
+    EXPECT_EQ(std::vector(pieces.begin(), pieces.begin() + 5), intact.at(kDamaged).pieces);
+  }
+}
+
 // An edit list too small for its count field places its track as if it had none, beside a track
-// that comes whole. ffprobe reads it so too: its first picture at 80 ms, not at 0.
+// that comes whole. ffprobe reads it so too: its first picture at 80 ms, not at 0. So does one
+// whose size field is damaged, but for a size that reaches past its parent, which ends it there.
 TEST(DamagedTrack, WhoseEditListIsTooSmallForItsCountIsNotEdited) {
   Track edited = Tracks()[0];
   edited.editStart = 80;
@@ -212,6 +266,12 @@ TEST(DamagedTrack, WhoseEditListIsTooSmallForItsCountIsNotEdited) {
   const auto unedited = Read(Movie(Tracks()));
   EXPECT_NE(Read(intact), unedited);
   EXPECT_EQ(Read(Damaged(intact, "elst", Damage::kOnlyItsHeader)), unedited);
+
+  // The list is the last box of its parent: one that claims more is read as if it ended there,
+  // and one that claims less than its edit has none.
+  EXPECT_EQ(Read(Damaged(intact, "elst", Damage::kFourLarger)), Read(intact));
+  EXPECT_EQ(Read(Damaged(intact, "elst", Damage::kSizeZero)), Read(intact));
+  EXPECT_EQ(Read(Damaged(intact, "elst", Damage::kFourSmaller)), unedited);
 }
 
 // A sample beyond the sizes or the chunk offsets that the box holds cannot be placed; those before
@@ -298,7 +358,105 @@ TEST(DamagedTrack, LosesNothingByABoxOfAFragmentThatNothingNeeds) {
   EXPECT_EQ(Read(Damaged(intact, "subs", Damage::kOneRowTooMany, "moof")), whole);
 }
 
-// Damage to a track fragment, which costs it its samples.
+// Three fragments of a video and a sound track, each at its decode time. The video's track
+// fragment has every box that a track fragment can do without, the last of them `last`.
+struct FullFragments {
+  static constexpr uint32_t kVideo = 1;
+  static constexpr uint32_t kSound = 2;
+
+  explicit FullFragments(std::string_view last = "senc") {
+    const Bytes mvex =
+        Box("mvex", Trex({.duration = 40}), Trex({.trackId = kSound, .duration = 40}));
+    head = Movie({Track{}, Track{.handler = "soun"}}, {.extraMoov = mvex}).bytes;
+    const std::map<std::string_view, Bytes> optional = {
+        {"sdtp", FullBox("sdtp", 0, 0, Hex("20 10"))},
+        {"subs", FullBox("subs", 0, 0, Words({1, 1}), U16(1), U16(10), U16(0), U32(0))},
+        {"trik", FullBox("trik", 0, 0, Hex("40 81"))},
+        {"senc", FullBox("senc", 0, 0, U32(2), Fill(16, 1))},
+    };
+    Bytes others;
+    for (const auto& [type, box] : optional) others = type == last ? others : Cat(others, box);
+    for (uint32_t i = 0; i < 3; ++i) {
+      const std::vector<Bytes> video = Samples(2, 10, 2 * i + 1);
+      const std::vector<Bytes> sound = Samples(1, 9, 2 * i + 2);
+      const auto moof = [&](int32_t dataOffset) {
+        return Box(
+            "moof", FullBox("mfhd", 0, 0, U32(i + 1)),
+            Box("traf", Tfhd({.trackId = kVideo}), Tfdt(80 * i + 200),
+                Trun({.dataOffset = dataOffset, .sizes = {10, 10}}), others, optional.at(last)),
+            Box("traf", Tfhd({.trackId = kSound}), Tfdt(40 * i + 200), Trun({.sizes = {9}})));
+      };
+      const int32_t dataOffset = static_cast<int32_t>(moof(0).size() + 8);
+      fragments.push_back(Cat(moof(dataOffset), Box("mdat", Join(video), Join(sound))));
+      samples[kVideo].push_back(video);
+      samples[kSound].push_back(sound);
+    }
+  }
+
+  Bytes File() const { return Cat(head, Join(fragments)); }
+
+  Bytes head;
+  std::vector<Bytes> fragments;
+  std::map<uint32_t, std::vector<std::vector<Bytes>>> samples;  // by track, then fragment
+};
+
+// The size field of the first box of `type` in the fragment, changed by `change`, or to 0.
+Bytes WithSizeOff(Bytes fragment, std::string_view type, std::optional<int32_t> change) {
+  const auto box = std::ranges::search(fragment, Text(type)).begin() - 4;
+  const uint32_t size = change ? SizeOfBox({box, fragment.end()}) + *change : 0;
+  std::ranges::copy(U32(size), box);
+  return fragment;
+}
+
+// A box of a track fragment whose size field is damaged costs at most its 'moof', whose samples
+// may be lost or taken from the wrong bytes: the boxes after it are read where they lie, and the
+// fragments after it come whole. A box that claims to run past the end of its track fragment ends
+// there.
+TEST(DamagedTrack, WhoseFragmentBoxHasADamagedSizeLosesNoLaterFragment) {
+  const FullFragments intactFragments;
+  const auto intact = Read(MovieFile{intactFragments.File()});
+  ASSERT_EQ(intact.at(FullFragments::kVideo).pieces.size(), 6u);
+  ASSERT_EQ(intact.at(FullFragments::kSound).pieces.size(), 3u);
+  for (const std::string_view type :
+       {"mfhd", "tfhd", "tfdt", "trun", "sdtp", "subs", "trik", "senc"}) {
+    for (const std::optional<int32_t> change :
+         {std::optional(1), std::optional(4), std::optional<int32_t>(), std::optional(-1),
+          std::optional(-4)}) {
+      SCOPED_TRACE(testing::Message() << type << " " << change.value_or(0) << (change ? "" : "=0"));
+      FullFragments damaged;
+      damaged.fragments[1] = WithSizeOff(damaged.fragments[1], type, change);
+      const auto read = Read(MovieFile{damaged.File()});
+      for (const uint32_t track : {FullFragments::kVideo, FullFragments::kSound}) {
+        SCOPED_TRACE(track);
+        ASSERT_TRUE(read.contains(track));
+        const auto& samples = damaged.samples[track];
+        const auto undamaged = [&](const std::vector<Piece>& pieces) {
+          std::vector<Piece> kept;
+          for (const Piece& piece : pieces) {
+            const auto in = [&](size_t i) {
+              return std::ranges::find(samples[i], piece.data) != samples[i].end();
+            };
+            if (in(0) || in(2)) kept.push_back(piece);
+          }
+          return kept;
+        };
+        const std::vector<Piece>& whole = intact.at(track).pieces;
+        EXPECT_EQ(undamaged(read.at(track).pieces), undamaged(whole));
+        EXPECT_LE(read.at(track).pieces.size(), whole.size());
+      }
+    }
+  }
+  // Each of these is the last box of its track fragment: as if it ended there, it is whole.
+  for (const std::string_view last : {"sdtp", "subs", "trik", "senc"}) {
+    SCOPED_TRACE(last);
+    FullFragments damaged(last);
+    const auto whole = Read(MovieFile{damaged.File()});
+    damaged.fragments[1] = WithSizeOff(damaged.fragments[1], last, 4);
+    EXPECT_EQ(Read(MovieFile{damaged.File()}), whole);
+  }
+}
+
+// Damage to a track fragment, which costs it its samples, or nothing where its records are whole.
 enum class FragmentDamage {
   kRunTooLong,      // its run counts one sample more than it has room for
   kNoHeader,        // its 'tfhd' is renamed to 'free'

@@ -407,6 +407,20 @@ TEST(FragmentIndex, FailsOnARunWithoutHeaderDurationsOrSizes) {
   EXPECT_EQ(open(Traf({.size = 1}, {0})), MP4_STATUS_INVALID_DATA);
 }
 
+// Nothing says where the data of a run without sizes ends, nor so whether it is in the file: a
+// last fragment of such a run is passed over as one whose data is still to come.
+TEST(FragmentIndex, LeavesOutALastFragmentWhoseSizesAreStatedNowhere) {
+  const MovieFile movie = Movie({Track{.samples = Samples(2, 10)}});
+  const auto ending = [&](const TfhdFields& header) {
+    return Engine(Cat(movie.bytes, Box("moof", Traf(header, {std::nullopt}))));
+  };
+  const Engine unsized = ending({.baseDataOffset = 8, .duration = 1});
+  EXPECT_EQ(unsized.status, MP4_STATUS_OK);
+  EXPECT_EQ(unsized.Info().tracks[0].sampleCount, 2u);
+  EXPECT_EQ(ending({.baseDataOffset = 8, .duration = 1, .size = 10}).Info().tracks[0].sampleCount,
+            3u);
+}
+
 // In a file of more than 4 GiB, each run may count as many samples as it does.
 TEST(FragmentIndex, RefusesRunsWhoseCountsWrapAround) {
   const Bytes mvex = Box("mvex", Trex({.duration = 40, .size = 10}));

@@ -23,20 +23,25 @@ TEST(Container, KeepsWhatItKnowsAndSaysHowItsReadEnded) {
       {"cut in a header", Slice(whole, 0, 20), MP4_STATUS_END_OF_DATA, {"edts"}},
       {"cut in a child", Slice(whole, 0, 40), MP4_STATUS_END_OF_DATA, {"edts", "tkhd"}},
       {"cut in an unknown child",
-       Box("trak", WithSize(Box("free"), 100)),
+       WithSize(Box("trak", WithSize(Box("free"), 100)), 200),
        MP4_STATUS_END_OF_DATA,
        {}},
+      {"unknown child past its end", Box("trak", WithSize(Box("free"), 100)), MP4_STATUS_OK, {}},
+      {"child past its end",
+       Box("trak", Box("edts"), WithSize(tkhd, static_cast<uint32_t>(tkhd.size() + 4))),
+       MP4_STATUS_OK,
+       {"edts", "tkhd"}},
       {"child too small",
        Box("trak", Box("edts"), WithSize(tkhd, 20), Box("tref")),
        MP4_STATUS_BOX_OVERRUN,
        {"edts"}},
       {"unknown child smaller than a header",
        Box("trak", WithSize(Box("free"), 4), tkhd),
-       MP4_STATUS_END_OF_DATA,
+       MP4_STATUS_OK,
        {"tkhd"}},
       {"size that would wrap the count",
        Box("trak", U32(1), Text("free"), U64(UINT64_MAX), tkhd),
-       MP4_STATUS_END_OF_DATA,
+       MP4_STATUS_OK,
        {}},
       {"header that fails",
        Box("trak", U32(1), Text("free"), U64(0)),
@@ -48,6 +53,30 @@ TEST(Container, KeepsWhatItKnowsAndSaysHowItsReadEnded) {
     EXPECT_EQ(trak.status, c.status) << c.name;
     EXPECT_EQ(ChildTypes(*trak), c.children) << c.name;
     EXPECT_EQ(trak->tkhd, trak->FindChild("tkhd"_4cc)) << c.name;
+  }
+}
+
+// A child that claims to run past the end of its parent, or bytes too few for a header, end the
+// parent where it says, so that what follows it is read where it lies.
+TEST(Container, EndsWhereItSaysWhateverItsChildrenClaim) {
+  const Bytes tkhd = Tkhd();
+  const struct {
+    const char* name;
+    Bytes trak;
+    std::vector<std::string> children;
+  } kCases[] = {
+      {"child past its end", Box("trak", WithSize(Box("edts"), 12)), {"edts"}},
+      {"child to the end of the data", Box("trak", WithSize(Box("edts"), 0)), {"edts"}},
+      {"child of 64 bits past its end",
+       Box("trak", Box("edts"), U32(1), Text("free"), U64(24), Zeros(4)),
+       {"edts"}},
+      {"bytes too few for a header", Box("trak", Box("edts"), Zeros(7)), {"edts"}},
+  };
+  for (const auto& c : kCases) {
+    const auto read = ReadAs<CMP4TrackAtom>(Cat(c.trak, tkhd));
+    EXPECT_EQ(read.status, MP4_STATUS_OK) << c.name;
+    EXPECT_EQ(ChildTypes(*read), c.children) << c.name;
+    EXPECT_EQ(read.position, c.trak.size()) << c.name;
   }
 }
 

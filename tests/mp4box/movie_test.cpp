@@ -90,15 +90,21 @@ TEST(Movie, KeepsMetadataInTheFormThatReads) {
   }
 }
 
+// A 'meta' that claims more than its movie box would be read as if it ended there, and one that
+// claims less than its header as an empty one.
 TEST(Movie, AllocatesNothingForMetadataThatIsNotThere) {
-  const std::pair<uint32_t, Status> kCases[] = {{UINT32_MAX, MP4_STATUS_END_OF_DATA},
-                                                {4, MP4_STATUS_BOX_OVERRUN}};
-  for (const auto& [size, status] : kCases) {
+  const struct {
+    uint32_t size;
+    Status status;
+    std::vector<std::string> children;
+  } kCases[] = {{UINT32_MAX, MP4_STATUS_END_OF_DATA, {}}, {4, MP4_STATUS_OK, {"meta"}}};
+  for (const auto& [size, status, children] : kCases) {
     const FailingNew heap;
-    const auto moov = ReadAs<CMP4MovieAtom>(Box("moov", WithSize(Box("meta", Zeros(8)), size)));
+    const Bytes moov = Box("moov", WithSize(Box("meta", Zeros(8)), size));
+    const auto read = ReadAs<CMP4MovieAtom>(size == UINT32_MAX ? WithSize(moov, size) : moov);
     EXPECT_LT(heap.bytesAsked, 10'000u);
-    EXPECT_EQ(moov.status, status);
-    EXPECT_TRUE(moov->childList.empty());
+    EXPECT_EQ(read.status, status);
+    EXPECT_EQ(ChildTypes(*read), children);
   }
 }
 

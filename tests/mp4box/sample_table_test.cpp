@@ -166,9 +166,12 @@ TEST(SampleTable, CountsWhatItsTablesPlace) {
 }
 
 // However many samples of one size are counted, three chunks hold no more than a pass over them
-// finds. Runs out of order or of empty chunks leave the count as it is.
-TEST(SampleTable, CountsNoMoreSamplesThanItsChunksHold) {
+// finds, even in a file too short for them, as one that is cut or still growing is. Where the runs
+// do not bound them, out of order or of empty chunks, a file of 1000 bytes holds no more than 100,
+// and where an 'stsc' without runs puts them all in chunk 1, at 100, no more than 90.
+TEST(SampleTable, CountsNoMoreSamplesThanItsChunksOrTheFileHold) {
   constexpr uint32_t kBillions = 4'000'000'000;
+  constexpr uint64_t kFileSize = 1000;
   const struct {
     std::vector<ChunkRun> runs;
     uint32_t count;
@@ -177,19 +180,28 @@ TEST(SampleTable, CountsNoMoreSamplesThanItsChunksHold) {
       {{{1, 2}}, 6},
       {{{2, 3}}, 9},  // a lone run starts at chunk 1, whatever it says
       {{{1, 2}, {3, 1}, {7, 5}}, 5},
+      {{{1, 2}, {3, 1}, {4, 0}}, 5},  // an empty run past the last chunk holds nothing
   };
   for (const auto& [runs, count] : cases) {
     SCOPED_TRACE(testing::PrintToString(count));
     const auto stbl = ReadStbl(Stsc(runs), ConstantStsz(10, kBillions), Stco({100, 200, 300}));
-    EXPECT_EQ(stbl->GetSampleCount(), count);
+    EXPECT_EQ(stbl->GetSampleCount(kFileSize), count);
+    EXPECT_EQ(stbl->GetSampleCount(20), count);
     EXPECT_EQ(Pass(*stbl).offsets.size(), count);
   }
   for (const std::vector<ChunkRun>& runs :
        {std::vector<ChunkRun>{{3, 2}, {1, 1}}, std::vector<ChunkRun>{{1, 2}, {1, 1}},
         std::vector<ChunkRun>{{1, 2}, {2, 0}, {3, 1}}}) {
-    const auto stbl = ReadStbl(Stsc(runs), ConstantStsz(10, kBillions), Stco({100, 200, 300}));
-    EXPECT_EQ(stbl->GetSampleCount(), kBillions);
+    SCOPED_TRACE(runs.size());
+    const Bytes offsets = Stco({100, 200, 300});
+    const auto stbl = ReadStbl(Stsc(runs), ConstantStsz(10, kBillions), offsets);
+    EXPECT_EQ(stbl->GetSampleCount(kFileSize), 100u);
+    EXPECT_EQ(stbl->GetSampleCount(kFileSize + 9), 100u);
+    EXPECT_EQ(ReadStbl(Stsc(runs), ConstantStsz(10, 99), offsets)->GetSampleCount(kFileSize), 99u);
   }
+  const auto inChunk1 = ReadStbl(Stsc({}), ConstantStsz(10, kBillions), Stco({100, 200, 300}));
+  EXPECT_EQ(inChunk1->GetSampleCount(kFileSize), 90u);
+  EXPECT_EQ(inChunk1->GetSampleCount(50), 0u);
 }
 
 TEST(SampleTable, ParsesDescriptionsOnlyForAHandlerThatItKnows) {
