@@ -26,6 +26,7 @@ struct MovieTrack {
   CMP4TrackAtom& box;
   MP4TrackSummary& summary;
   MP4SampleEntryInfo* sampleEntry;  // its first; null unless the track is usable
+  uint32_t entryCount = 0;          // CountEntries, which walks the runs of chunks, once
 
   uint64_t smallestOffset = INT64_MAX;
   uint64_t syncOffset = 0;  // of the latest sample at which decoding can start

@@ -96,6 +96,7 @@ void CMP4MovieParser::ListTracks(MP4FileInfo* fileInfo) {
                .handlerType = static_cast<FourCC>(box->GetHandlerType()),
                .sampleEntryType = sampleEntry != nullptr ? sampleEntry->format : 0};
     tracks.push_back({*box, summary, sampleEntry});
+    tracks.back().entryCount = tracks.back().CountEntries(fileSize);
   }
   vacantTrackId = unusedId();
 }
@@ -116,7 +117,7 @@ double CMP4MovieParser::MeasureDurations() {
 
 uint64_t CMP4MovieParser::CountSamples() const {
   uint64_t count = 0;
-  for (const MovieTrack& track : tracks) count += track.CountEntries(fileSize);
+  for (const MovieTrack& track : tracks) count += track.entryCount;
   for (const auto& fragment : fragments) {
     for (const auto* traf : fragment->ChildrenOfType<CTrackFragmentAtom>("traf"_4cc)) {
       if (traf->tfhd == nullptr) continue;  // its samples are not indexed

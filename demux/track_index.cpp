@@ -198,7 +198,7 @@ class CMP4MovieParser::TrackMerger {
 // A track whose tables fail part of the way keeps the samples before that, wherever it stands; only
 // a lack of memory fails the open.
 Status CMP4MovieParser::IndexMovieTracks() {
-  for (const MovieTrack& track : tracks) fillPosition += track.CountEntries(fileSize);
+  for (const MovieTrack& track : tracks) fillPosition += track.entryCount;
   size_t start = fillPosition;
   const uint32_t movieTimescale = movie->mvhd != nullptr ? movie->mvhd->timescale : 0;
   soleTrack = std::ranges::count_if(tracks, [](const MovieTrack& track) {
@@ -207,7 +207,7 @@ Status CMP4MovieParser::IndexMovieTracks() {
 
   for (MovieTrack& track : tracks) {
     if (track.sampleEntry == nullptr) continue;
-    const uint32_t room = track.CountEntries(fileSize);
+    const uint32_t room = track.entryCount;
     start -= room;
     TrackMerger merger({sampleIndex.data(), fillPosition}, start, room);
     CMP4SampleTableAtom& table = *track.box.GetSampleTable();
@@ -238,7 +238,7 @@ Status CMP4MovieParser::BuildTrackSampleIndex(MovieTrack& track, TrackMerger& me
   CMP4SampleTableAtom& table = *track.box.GetSampleTable();
   const double timescale = GetTimescale(track.box);
   const bool isVideo = track.summary.handlerType == "vide"_4cc;
-  const uint32_t count = track.CountEntries(fileSize);
+  const uint32_t count = track.entryCount;
   const uint32_t offsetRuns = table.ctts != nullptr ? table.ctts->entryCount : 0;
   const bool reordered = count != 0 && offsetRuns >= 2;
   const bool movesToStart = placement.mediaStart == 0 && (placement.edited || soleTrack);
