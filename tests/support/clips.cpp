@@ -78,6 +78,21 @@ uint64_t BigEndian(const Bytes& bytes, size_t offset, size_t width) {
   return value;
 }
 
+// Calls `read` with the type, the start of the body and the end of each box from `begin` to `end`.
+template <typename Read>
+void ForEachBox(const Bytes& file, size_t begin, size_t end, const Read& read) {
+  for (size_t at = begin; at + 8 <= end;) {
+    uint64_t size = BigEndian(file, at, 4);
+    const std::string type(file.begin() + at + 4, file.begin() + at + 8);
+    size_t header = 8;
+    if (size == 1) size = BigEndian(file, at + 8, 8), header = 16;
+    if (size == 0) size = end - at;
+    if (size < header || at + size > end) throw std::runtime_error("Malformed box " + type);
+    read(type, at + header, at + size);
+    at += size;
+  }
+}
+
 // ffprobe gives no durations of fragment samples, only their times; but a writer may leave gaps
 // between fragments, so these are read from 'trex', 'tfhd' and 'trun' (ISO/IEC 14496-12 8.8) of
 // each track, in the order of its samples.
@@ -88,16 +103,9 @@ class FragmentDurations {
 
  private:
   void Walk(size_t begin, size_t end) {
-    for (size_t at = begin; at + 8 <= end;) {
-      uint64_t size = BigEndian(file, at, 4);
-      const std::string type(file.begin() + at + 4, file.begin() + at + 8);
-      size_t header = 8;
-      if (size == 1) size = BigEndian(file, at + 8, 8), header = 16;
-      if (size == 0) size = end - at;
-      if (size < header || at + size > end) throw std::runtime_error("Malformed box " + type);
-      Read(type, at + header, at + size);
-      at += size;
-    }
+    ForEachBox(file, begin, end, [this](const std::string& type, size_t body, size_t boxEnd) {
+      Read(type, body, boxEnd);
+    });
   }
 
   void Read(const std::string& type, size_t body, size_t end) {
@@ -137,16 +145,9 @@ class EmptyEdits {
 
  private:
   void Walk(size_t begin, size_t end) {
-    for (size_t at = begin; at + 8 <= end;) {
-      uint64_t size = BigEndian(file, at, 4);
-      const std::string type(file.begin() + at + 4, file.begin() + at + 8);
-      size_t header = 8;
-      if (size == 1) size = BigEndian(file, at + 8, 8), header = 16;
-      if (size == 0) size = end - at;
-      if (size < header || at + size > end) throw std::runtime_error("Malformed box " + type);
-      Read(type, at + header, at + size);
-      at += size;
-    }
+    ForEachBox(file, begin, end, [this](const std::string& type, size_t body, size_t boxEnd) {
+      Read(type, body, boxEnd);
+    });
   }
 
   // Version 1 of these boxes has 64-bit times before the field wanted.
