@@ -16,7 +16,9 @@ struct MP4SampleIndexEntry {
   uint64_t syncOffset;  // of the sample at which decoding of this one starts; 0 when unknown
   double duration;      // seconds
   double time;          // of presentation
-  int64_t stamp;        // the same time, exact, in units of 100 ns cut toward 0
+  // The same time, exact, in units of 100 ns cut toward 0. While a track that moves to its first
+  // picture is indexed, its entries hold their media times here until its start is known.
+  int64_t stamp;
   uint32_t frameCount;  // of a PCM chunk
   bool isSync;
 };

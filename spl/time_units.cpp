@@ -5,7 +5,7 @@ namespace {
 constexpr int64_t kMaxDelayUnits = int64_t{1} << 62;  // 14,600 years
 
 // Whole seconds in units, saturated.
-int64_t SecondsToUnits(int64_t seconds) {
+int64_t WholeSecondsToUnits(int64_t seconds) {
   if (seconds > INT64_MAX / kTimeUnitsPerSecond) return INT64_MAX;
   if (seconds < INT64_MIN / kTimeUnitsPerSecond) return INT64_MIN;
   return seconds * kTimeUnitsPerSecond;
@@ -49,7 +49,7 @@ int64_t TrackTimeLine::FarUnits(int64_t ticks) const {
   const auto rest = static_cast<uint64_t>(part % timescale);
   const bool carries = delay.rest != 0 && Carries(rest);
   const int64_t units = SPL::SaturatingAddSigned(
-      SPL::SaturatingAddSigned(SecondsToUnits(seconds), part / timescale + (carries ? 1 : 0)),
+      SPL::SaturatingAddSigned(WholeSecondsToUnits(seconds), part / timescale + (carries ? 1 : 0)),
       delay.units);
   // Down to this point; a time before 0 with a fraction is cut up to the unit after it.
   const bool whole = carries

@@ -17,7 +17,7 @@ constexpr int64_t ToTimeUnits(double seconds) {
 // track's timescale counted from the media time `start`, stands after the track's delay, in ticks
 // of the movie's timescale. Both are whole numbers of ticks, so the units of their sum are found
 // exactly with integers, where a sum of seconds in floating point would often land just below a
-// whole unit. The seconds are as near as a double comes.
+// whole unit. The seconds are those of one division and one sum, for what compares and adds times.
 class TrackTimeLine {
  public:
   struct Place {
@@ -101,7 +101,7 @@ class TrackTimeLine {
   static constexpr int64_t kNear = int64_t{1} << 61;
   static bool IsNear(int64_t ticks) { return ticks > -kNear && ticks < kNear; }
 
-  // Any time, with divisions, cut toward 0 and saturated.
+  // Any time, with divisions, cut toward 0; saturated where the seconds alone overflow.
   int64_t FarUnits(int64_t ticks) const;
 
   uint32_t mediaTimescale = 1;

@@ -351,6 +351,7 @@ typedef struct sample_info_struct {
 
 typedef struct timestamp_info_struct {
   /* Of presentation, in ticks, rounded from the exact time cut to 100 ns; it restarts in each part.
+   * The end adds the sample's duration, cut to 100 ns on its own.
    * All tracks share the movie's time line: a track's leading empty edits delay it, and its first
    * edit of media at normal speed sets its start. Later edits are not applied: every sample is
    * delivered. The guide says where a track with composition offsets starts. */

@@ -144,8 +144,9 @@ std::vector<int64_t> StartTimes(const Sink& sink) {
 }
 
 // As ffmpeg writes H.264 with B-frames and AAC, in its own timescales, and goes on in fragments.
-// Each stamp is the exact time, cut toward 0 to 100 ns, on both sides of the first fragment: a sum
-// of seconds gives 0.08 s as 799,999 units.
+// Each stamp is the exact time, cut toward 0 to 100 ns, on both sides of the first fragment: the
+// seconds of the edit, the decode time and the offset, summed as the index once summed them, give
+// 0.08 s as 799,999 units.
 TEST(FragmentIndex, StampsSamplesOnBothSidesOfTheFirstFragmentAtTheirExactTimes) {
   const std::vector<int32_t> offsets = {1024, 2560, 512, 512};  // I P B B, 512 ticks apart
   const Bytes mvex = Box("mvex", Trex({.duration = 512, .size = 10}),

@@ -86,6 +86,34 @@ TEST(TrackTimeLine, GivesTheExactUnitsOfEveryTime) {
   }
 }
 
+// A decode time and an offset, as samples are placed, take a path of their own below 2^61: it must
+// give what their sum does, on both sides of that bound and of 0.
+TEST(TrackTimeLine, PlacesADecodeTimeAndAnOffsetAsTheirSum) {
+  constexpr uint64_t kDecodeTimes[] = {0,
+                                       1,
+                                       48'000,
+                                       uint64_t{1} << 40,
+                                       (uint64_t{1} << 61) - 1,
+                                       uint64_t{1} << 61,
+                                       uint64_t{1} << 62,
+                                       UINT64_MAX};
+  constexpr int64_t kOffsets[] = {0, 1, -1, 1024, -1024, INT32_MAX, INT32_MIN};
+  constexpr int64_t kStarts[] = {0, 1024, -1024, (int64_t{1} << 61) - 1, int64_t{1} << 61};
+  for (const uint32_t timescale : {1u, 12800u, 90000u, UINT32_MAX}) {
+    for (const int64_t start : kStarts) {
+      const TrackTimeLine line(timescale, start, 7, 30000);
+      for (const uint64_t decodeTime : kDecodeTimes) {
+        for (const int64_t offset : kOffsets) {
+          const TrackTimeLine::Place placed = line.At(decodeTime, offset);
+          const TrackTimeLine::Place summed = line.At(TrackTimeLine::MediaTime(decodeTime, offset));
+          ASSERT_EQ(placed.units, summed.units) << timescale << " " << start << " " << decodeTime;
+          ASSERT_EQ(placed.seconds, summed.seconds);
+        }
+      }
+    }
+  }
+}
+
 TEST(TrackTimeLine, MovesItsStartWithoutOverflow) {
   TrackTimeLine line(12800, 1024, 0, 1000);
   line.MoveStart(512);
