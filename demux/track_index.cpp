@@ -336,20 +336,13 @@ void CMP4MovieParser::BuildPcmSampleIndex(MovieTrack& track, TrackMerger& merger
 
 // Gives a track's entries, which hold their media times, their times once its start is known.
 void CMP4MovieParser::PlaceEntries(MovieTrack& track, std::span<const uint32_t> positions) {
-  // Apart from the track, whose fields could be the entries' to the compiler.
   const TrackTimeLine timeLine = track.timeLine;
-  double earliest = track.earliestTime;
-  double latestEnd = track.latestEnd;
+  TrackTally tally(track);
   for (const uint32_t position : positions) {
     MP4SampleIndexEntry& entry = sampleIndex[position];
-    const TrackTimeLine::Place place = timeLine.At(entry.stamp);
-    entry.time = place.seconds;
-    entry.stamp = place.units;
-    earliest = std::min(earliest, entry.time);
-    latestEnd = std::max(latestEnd, entry.time + entry.duration);
+    tally.Place(entry, timeLine.At(entry.stamp));
   }
-  track.earliestTime = earliest;
-  track.latestEnd = latestEnd;
+  tally.StoreIn(track);
 }
 
 // Numbers a track's entries in the order of their times; equal ones keep their decode order, in
